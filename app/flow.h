@@ -1,0 +1,8 @@
+// The whole run: load and check "QM.EXE", run the editor, and on Write keep the previous
+// file as "QM.BAK" and put the edited image in its place.
+#pragma once
+
+// Runs once in the current directory and returns the exit status: 0 after Abort or a
+// completed Write, 1 after any failure (its one-line message already on standard error).
+// The console is closed again whenever this returns.
+int run_qmk();

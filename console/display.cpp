@@ -1,0 +1,53 @@
+#include "console/display.h"
+
+#include "console/pc.h"
+#include "console/screen_buffer.h"
+
+DisplayInfo TheDisplay = {kColourSegment, false};
+
+namespace {
+
+// Equipment list bits 4-5: initial video mode; both set means 80x25 monochrome.
+constexpr uint16_t kInitialVideoModeBits = 0x0030;
+
+// An EGA or later answers the information call with a memory-size code of 0-3 and a
+// colour/mono flag of 0-1; without one BL keeps 0x10.
+constexpr uint8_t kLargestEgaMemoryCode = 3;
+constexpr uint8_t kLargestEgaMonoFlag = 1;
+
+// CGA registers.
+constexpr uint16_t kCgaStatusPort = 0x3DA;
+constexpr uint8_t kVerticalRetraceBit = 0x08;
+constexpr uint16_t kCgaModeControlPort = 0x3D8;
+// 80x25 text, colour burst off, blink, display disabled.
+constexpr uint8_t kCgaModeDisplayOff = 0x25;
+// 80x25 text, colour burst on, display enabled, blink.
+constexpr uint8_t kCgaModeDisplayOn = 0x29;
+
+}  // namespace
+
+void detect_display() {
+    if ((pc_equipment_list() & kInitialVideoModeBits) == kInitialVideoModeBits) {
+        TheDisplay.video_segment = kMonochromeSegment;
+        TheDisplay.snow = false;
+        return;
+    }
+    TheDisplay.video_segment = kColourSegment;
+    const PcEgaInformation ega = pc_ega_information();
+    const bool ega_present = ega.bl <= kLargestEgaMemoryCode && ega.bh <= kLargestEgaMonoFlag;
+    TheDisplay.snow = !ega_present;
+}
+
+void show_screen() {
+    if (!TheDisplay.snow) {
+        pc_copy_to_display(TheDisplay.video_segment, ScreenBuffer, kScreenBytes);
+        return;
+    }
+    while ((pc_in(kCgaStatusPort) & kVerticalRetraceBit) == 0) {
+    }
+    pc_out(kCgaModeControlPort, kCgaModeDisplayOff);
+    pc_copy_to_display(TheDisplay.video_segment, ScreenBuffer, kScreenBytes);
+    pc_out(kCgaModeControlPort, kCgaModeDisplayOn);
+}
+
+void set_cursor(int row, int column) { pc_set_cursor(uint8_t(row), uint8_t(column)); }

@@ -1,0 +1,21 @@
+#include "console/keyboard.h"
+
+#include "console/pc.h"
+
+namespace {
+// The Insert state (bit 7) is not a modifier.
+constexpr uint8_t kShiftMaskBits = 0x7F;
+}  // namespace
+
+bool key_available() { return pc_key_waiting(); }
+
+uint16_t read_scan_code() { return uint16_t(pc_read_key() >> 8); }
+
+uint16_t wait_key() {
+    while (key_available()) {
+        read_scan_code();
+    }
+    return read_scan_code();
+}
+
+uint16_t read_shift_mask() { return pc_shift_byte() & kShiftMaskBits; }

@@ -1,0 +1,22 @@
+// Keyboard input as bare PC scan codes plus the modifier state.
+#pragma once
+
+#include <stdint.h>
+
+// ShiftMask bits (shift-state byte & 0x7F); lock states count as modifiers.
+constexpr uint16_t kRightShiftBit = 0x01;
+constexpr uint16_t kLeftShiftBit = 0x02;
+constexpr uint16_t kCtrlBit = 0x04;
+constexpr uint16_t kAltBit = 0x08;
+constexpr uint16_t kScrollLockBit = 0x10;
+constexpr uint16_t kNumLockBit = 0x20;
+constexpr uint16_t kCapsLockBit = 0x40;
+
+// True when a key is waiting; it stays waiting.
+bool key_available();
+// Waits for a key, removes it and returns its scan code (0-255).
+uint16_t read_scan_code();
+// Discards every key already waiting, then waits for a new one and returns its scan code.
+uint16_t wait_key();
+// The modifiers held and locks on now, as a ShiftMask (Insert state dropped).
+uint16_t read_shift_mask();

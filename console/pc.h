@@ -1,0 +1,52 @@
+// The PC services that the console is written against.
+//
+// Each build links exactly one implementation of this header: the real PC (DOS build,
+// console/dos), a terminal-backed PC (Linux build, console/linux) or the recording fake
+// (tests/fake_pc). Nothing outside console/ includes it.
+#pragma once
+
+#include <stdint.h>
+
+// Console session. The program flow opens it once, after the file checks and before the
+// editor draws anything, and closes it before it prints anything or ends the run.
+// pc_open_console returns 0 when the console is ready, or a one-line reason (no line end)
+// why it cannot be used; then nothing has been changed and pc_close_console need not be called.
+// pc_close_console puts the console back as it was found and may be called more than once.
+const char* pc_open_console();
+void pc_close_console();
+
+// Equipment list word, as int 11h returns it in AX. Bits 4-5 = 11b: 80x25 monochrome.
+uint16_t pc_equipment_list();
+
+// int 10h AH=12h BL=10h (return EGA information): BL and BH as the BIOS leaves them.
+// Without an EGA or later adapter BL keeps 0x10.
+struct PcEgaInformation {
+    uint8_t bl;
+    uint8_t bh;
+};
+PcEgaInformation pc_ega_information();
+
+// int 10h AH=02h, BH=0: the hardware cursor of display page 0 to row 0-24, column 0-79.
+void pc_set_cursor(uint8_t row, uint8_t column);
+
+// Port input and output (8-bit).
+uint8_t pc_in(uint16_t port);
+void pc_out(uint16_t port, uint8_t value);
+
+// Copies `count` bytes to offset 0 of display segment `segment` (0xB000 or 0xB800).
+// The bytes are PC text memory: character then attribute, cell after cell.
+void pc_copy_to_display(uint16_t segment, const uint8_t* bytes, uint16_t count);
+
+// int 16h AH=01h: true when a key word is waiting (a waiting word of 0 counts).
+bool pc_key_waiting();
+// int 16h AH=00h: waits for a key, removes it and returns its key word
+// (scan code in the high byte, character in the low byte).
+uint16_t pc_read_key();
+// The BIOS shift-state byte at 0040:0017 as it stands now.
+uint8_t pc_shift_byte();
+
+// cli / sti.
+void pc_interrupts_off();
+void pc_interrupts_on();
+// An empty loop of `iterations` turns (1-65535), the speaker's only time base.
+void pc_delay_loop(uint16_t iterations);

@@ -1,0 +1,7 @@
+#include "console/session.h"
+
+#include "console/pc.h"
+
+const char* open_console() { return pc_open_console(); }
+
+void close_console() { pc_close_console(); }

@@ -1,0 +1,8 @@
+// The console session around the editor.
+#pragma once
+
+// Takes over the console for the editor. Returns 0 when ready, or a one-line reason
+// (no line end) why the console cannot be used; then nothing was changed.
+const char* open_console();
+// Puts the console back as it was found. Safe to call more than once.
+void close_console();

@@ -1,0 +1,176 @@
+#include "console/display.h"
+#include "console/keyboard.h"
+#include "console/screen_buffer.h"
+#include "console/speaker.h"
+#include "editor/editor.h"
+#include "editor/tables.h"
+#include "runtime/format.h"
+
+namespace {
+
+// Scan codes the loop acts on without modifiers.
+constexpr uint16_t kEscScan = 1;
+constexpr uint16_t kMinusScan = 12;
+constexpr uint16_t kEqualsScan = 13;
+constexpr uint16_t kSpaceScan = 57;
+constexpr uint16_t kF10Scan = 68;
+constexpr uint16_t kUpScan = 72;
+constexpr uint16_t kKeypadMinusScan = 74;
+constexpr uint16_t kKeypadPlusScan = 78;
+constexpr uint16_t kDownScan = 80;
+
+// Scan codes of the letters that Quillmar keeps for itself.
+constexpr uint16_t kScanT = 20;
+constexpr uint16_t kScanS = 31;
+constexpr uint16_t kScanC = 46;
+constexpr uint16_t kScanD = 32;
+constexpr uint16_t kScanE = 18;
+constexpr uint16_t kScanR = 19;
+constexpr uint16_t kScanX = 45;
+
+// Hot keys refused for colliding with Quillmar's own keys; checked on the whole mask.
+struct ReservedKey {
+    uint16_t mask;
+    uint16_t scan;
+    int refusal;  // index into RefusalMessages
+};
+//                                     mask     scan    refusal
+constexpr ReservedKey kReservedKeys[] = {{kAltBit, kScanT, 1},  {kAltBit, kScanS, 2},
+                                         {kCtrlBit, kScanC, 3}, {kCtrlBit, kScanD, 4},
+                                         {kCtrlBit, kScanE, 5}, {kCtrlBit, kScanR, 6},
+                                         {kCtrlBit, kScanS, 7}, {kCtrlBit, kScanX, 8}};
+constexpr int kNoShiftKeyRefusal = 0;
+
+// Colour values are 0-15; Space toggles the bright bit.
+constexpr uint16_t kLargestColour = 15;
+constexpr uint16_t kBrightColourStep = 8;
+
+// The refusal line: row 15 from column 2, bright white on black.
+constexpr int kRefusalRow = 15;
+constexpr int kRefusalColumn = 2;
+constexpr uint16_t kRefusalAttrWord = 0x0F00;
+constexpr int kRefusalBufferSize = 80;
+
+void move_cursor_to(int item) { set_cursor(ItemTable[item].row, value_column(item)); }
+
+}  // namespace
+
+EditorOutcome run_editor() {
+    TheEditor.current_item = kNewHotKeyItem;
+    for (;;) {
+        const uint16_t scan = wait_key();
+        const uint16_t mask = read_shift_mask();
+        const int current = TheEditor.current_item;
+        if (mask != 0) {
+            if (!key_has_name(scan)) {
+                continue;
+            }
+            if (ItemTable[current].editable) {
+                change_colour(current, scan);
+            } else {
+                TheEditor.new_key.scan = scan;
+                TheEditor.new_key.mask = mask;
+                show_hot_key(kNewHotKeyItem, mask, kReverseAttrWord, KeyNameTable[scan]);
+            }
+            continue;
+        }
+        switch (scan) {
+            case kEscScan:
+                return kAbort;
+            case kF10Scan:
+                if (check_hot_key() == -1) {
+                    return kWrite;
+                }
+                break;
+            case kUpScan:
+                TheEditor.current_item = uint16_t(select_previous(current));
+                break;
+            case kDownScan:
+                TheEditor.current_item = uint16_t(select_next(current));
+                break;
+            case kMinusScan:
+            case kEqualsScan:
+            case kSpaceScan:
+            case kKeypadMinusScan:
+            case kKeypadPlusScan:
+                change_colour(current, scan);
+                break;
+            default:
+                beep();
+                break;
+        }
+    }
+}
+
+int select_previous(int item) {
+    const int previous = item == kNewHotKeyItem ? kLastColourItem : item - 1;
+    move_cursor_to(previous);
+    return previous;
+}
+
+int select_next(int item) {
+    const int next = item == kLastColourItem ? kNewHotKeyItem : item + 1;
+    move_cursor_to(next);
+    return next;
+}
+
+void change_colour(int item, uint16_t scan) {
+    if (!ItemTable[item].editable) {
+        beep();
+        return;
+    }
+    uint16_t& value = TheEditor.colour_values[item - kFirstColourItem];
+    uint16_t v = value;
+    switch (scan) {
+        case kKeypadPlusScan:
+        case kEqualsScan:
+            v = v == kLargestColour ? 0 : uint16_t(v + 1);
+            break;
+        case kKeypadMinusScan:
+        case kMinusScan:
+            v = v == 0 ? kLargestColour : uint16_t(v - 1);
+            break;
+        case kSpaceScan:
+            v = v < kBrightColourStep ? uint16_t(v + kBrightColourStep)
+                                      : uint16_t(v - kBrightColourStep);
+            break;
+        default:
+            beep();
+            return;
+    }
+    value = v;
+    show_value(item, kNormalAttrWord);
+    update_samples();
+    show_screen();
+}
+
+int check_hot_key() {
+    const HotKey key = TheEditor.new_key;
+    int refusal = -1;
+    if (key.mask == 0) {
+        refusal = kNoShiftKeyRefusal;
+    } else {
+        for (const ReservedKey& reserved : kReservedKeys) {
+            if (key.mask == reserved.mask && key.scan == reserved.scan) {
+                refusal = reserved.refusal;
+            }
+        }
+    }
+    if (refusal != -1) {
+        show_refusal(refusal);
+    }
+    return refusal;
+}
+
+void show_refusal(int index) {
+    char text[kRefusalBufferSize];
+    const int length =
+        format_text(text, sizeof text, "%s -- Hit any key to resume", RefusalMessages[index]);
+    const int start = cell_at(kRefusalRow, kRefusalColumn);
+    put_text(text, start, length, kRefusalAttrWord);
+    show_screen();
+    beep();
+    wait_key();
+    fill_cells(kBlankCell, start, length);
+    show_screen();
+}

@@ -1,0 +1,61 @@
+#include "editor/tables.h"
+
+#include "runtime/format.h"
+
+namespace {
+// Label gap: one blank after the label plus the label's own column (2).
+constexpr int kValueColumnGap = 3;
+}  // namespace
+
+//                                          row col  attribute editable label
+const EditorItem ItemTable[kItemCount] = {
+    {6, 2, 0x0700, 0, "Old Hot Key:"},
+    {7, 2, 0x0700, 0, "New Hot Key:"},
+    {8, 2, 0x0700, 1, "Background Text:"},
+    {9, 2, 0x0700, 1, "Foreground Text:"},
+    {10, 2, 0x0700, 1, "Background Highlight:"},
+    {11, 2, 0x0700, 1, "Foreground Highlight:"},
+    {12, 2, 0x0700, 1, "Background Status:"},
+    {13, 2, 0x0700, 1, "Foreground Status:"},
+    {17, 2, 0x0700, 0, "ESC: Abort  F10: Write  \x18/\x19-Scroll  +/-/Space-Change Color"},
+    {18, 6, 0x0700, 0, "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)"},
+    {19, 2, 0x0700, 0, "QMK: Change Hot Key for Quillmar   Version 1.0 by the QMK developers"},
+};
+
+int value_column(int item) { return text_length(ItemTable[item].label) + kValueColumnGap; }
+
+//                                               mask  name
+const ShiftName ShiftNameTable[kShiftNameCount] = {{0x01, "(R_Shift)"}, {0x02, "(L_Shift)"},
+                                                   {0x04, "(Ctrl)"},    {0x08, "(Alt)"},
+                                                   {0x10, "(Scroll)"},  {0x20, "(Num)"},
+                                                   {0x40, "(Caps)"}};
+
+const char* const KeyNameTable[kKeyNameCount] = {
+    "",       " ESC",  " 1",     " 2",     " 3",    " 4",     " 5",    " 6",    // 0-7
+    " 7",     " 8",    " 9",     " 0",     " -",    " =",     " BS",   " Tab",  // 8-15
+    " Q",     " W",    " E",     " R",     " T",    " Y",     " U",    " I",    // 16-23
+    " O",     " P",    " [",     " ]",     " Enter", "",      " A",    " S",    // 24-31
+    " D",     " F",    " G",     " H",     " J",    " K",     " L",    " ;",    // 32-39
+    " '",     " `",    "",       " \\",    " Z",    " X",     " C",    " V",    // 40-47
+    " B",     " N",    " M",     " ,",     " .",    " /",     "",      " PrtSc", // 48-55
+    "",       "",      "",       " F1",    " F2",   " F3",    " F4",   " F5",   // 56-63
+    " F6",    " F7",   " F8",    " F9",    " F10",  "",       "",      " Home", // 64-71
+    " Up",    " PgUp", " Minus", " Left",  " 5",    " Right", " Plus", " End",  // 72-79
+    " Down",  " PgDn", " Ins",   " Del",                                         // 80-83
+};
+
+bool key_has_name(uint16_t scan) {
+    return scan > 0 && scan < kKeyNameCount && KeyNameTable[scan][0] == ' ';
+}
+
+const char* const RefusalMessages[kRefusalCount] = {
+    "No shift key set",
+    "ALT T: used to terminate the program",
+    "ALT S: used to suspend the program",
+    "CTRL C: used as PageDown",
+    "CTRL D: used as Right",
+    "CTRL E: used as Up",
+    "CTRL R: used as PageUp",
+    "CTRL S: used as Left",
+    "CTRL X: used as Down",
+};

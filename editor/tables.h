@@ -1,0 +1,54 @@
+// The editor's fixed tables: items, shift names, key names and refusal texts.
+// Texts are code page 437, NUL-terminated; on-screen lengths are their byte lengths.
+#pragma once
+
+#include <stdint.h>
+
+// One row of the item table. The colour values of rows 2-7 live in the EditorState.
+struct EditorItem {
+    uint16_t row;        // screen row of the label, 0-24
+    uint16_t column;     // screen column of the label, 0-79
+    uint16_t attribute;  // AttrWord of the label
+    uint16_t editable;   // 1 for the six colour rows, 0 otherwise
+    const char* label;
+};
+
+constexpr int kItemCount = 11;
+constexpr int kOldHotKeyItem = 0;
+constexpr int kNewHotKeyItem = 1;
+constexpr int kBackgroundTextItem = 2;
+constexpr int kForegroundTextItem = 3;
+constexpr int kBackgroundHighlightItem = 4;
+constexpr int kForegroundHighlightItem = 5;
+constexpr int kBackgroundStatusItem = 6;
+constexpr int kForegroundStatusItem = 7;
+constexpr int kFirstColourItem = kBackgroundTextItem;
+constexpr int kLastColourItem = kForegroundStatusItem;
+constexpr int kHelpItem = 8;
+constexpr int kTitleItem = 10;
+
+extern const EditorItem ItemTable[kItemCount];
+
+// Value column of an item: the label's length plus 3 (one blank after a label that starts
+// in column 2).
+int value_column(int item);
+
+struct ShiftName {
+    uint16_t mask;
+    const char* name;
+};
+constexpr int kShiftNameCount = 7;
+// In mask order 0x01 to 0x40.
+extern const ShiftName ShiftNameTable[kShiftNameCount];
+
+// Scan codes 0-83. A key has a name when its text begins with a blank; an empty text marks
+// a key that cannot be part of a hot key.
+constexpr int kKeyNameCount = 84;
+extern const char* const KeyNameTable[kKeyNameCount];
+
+// True for a scan code of 1-83 whose name begins with a blank.
+bool key_has_name(uint16_t scan);
+
+// Indexed by the result of check_hot_key (0-8).
+constexpr int kRefusalCount = 9;
+extern const char* const RefusalMessages[kRefusalCount];

@@ -1,0 +1,14 @@
+// Small formatted output that works freestanding: %s, %d, %ld (both 32-bit), %%.
+#pragma once
+
+#include <stdarg.h>
+#include <stdint.h>
+
+// Formats into `buffer` of `capacity` bytes (at least 1), always NUL-terminated, cutting
+// the text short if needed. Returns the length of the text written, without the NUL.
+// %d and %ld take an int32_t.
+int format_text(char* buffer, int capacity, const char* format, ...);
+int format_text_list(char* buffer, int capacity, const char* format, va_list args);
+
+// Length of a NUL-terminated text.
+int text_length(const char* text);
