@@ -20,7 +20,9 @@ std::map<int, OpenFile> open_files;
 int next_handle = 5;
 std::vector<uint8_t*> allocations;
 
-void note(const std::string& entry) { sys.log.push_back(entry); }
+void note(const std::string& entry) {
+    sys.log.push_back(entry);
+}
 
 void note_change(const std::string& entry) {
     note(entry);
@@ -44,7 +46,9 @@ void put_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     sys.files[name] = bytes;
 }
 
-bool has_file(const std::string& name) { return sys.files.count(name) != 0; }
+bool has_file(const std::string& name) {
+    return sys.files.count(name) != 0;
+}
 
 }  // namespace fake_system
 
@@ -145,7 +149,12 @@ uint8_t* sys_allocate(uint16_t size) {
     return block;
 }
 
-void sys_write_error(const char* text) { sys.error_output += text; }
+void sys_write_error(const char* text) {
+    sys.error_output += text;
+    if (sys.console_is_open != nullptr && sys.console_is_open()) {
+        sys.wrote_error_on_open_console = true;
+    }
+}
 
 void sys_hold_termination() {
     fake_system::note("hold");

@@ -13,20 +13,23 @@ namespace fake_system {
 
 struct State {
     std::map<std::string, std::vector<uint8_t>> files;  // the current directory
-    std::set<std::string> directories;                   // names taken by directories
-    std::string error_output;                            // standard error, as written
+    std::set<std::string> directories;                  // names taken by directories
+    std::string error_output;                           // standard error, as written
     std::vector<std::string> log;  // "open QM.EXE", "create QM.$$$", "rename A B", "hold"...
 
     // Injected failures.
     bool fail_allocation = false;
-    int32_t read_shortfall = 0;       // reads return this many bytes fewer
-    int32_t write_shortfall = 0;      // writes put this many bytes fewer
+    int32_t read_shortfall = 0;   // reads return this many bytes fewer
+    int32_t write_shortfall = 0;  // writes put this many bytes fewer
     bool fail_commit = false;
     bool fail_close_after_write = false;
     std::set<std::string> failing_renames;  // "FROM>TO" pairs that fail
     std::set<std::string> failing_creates;  // names whose creation fails
-    bool holding = false;                    // between hold and release
-    bool held_during_writes = true;          // every create, write and rename came while held
+    bool holding = false;                   // between hold and release
+    // Asked at each standard error output: is the console still taken over?
+    bool (*console_is_open)() = nullptr;
+    bool wrote_error_on_open_console = false;
+    bool held_during_writes = true;  // every create, write and rename came while held
 };
 
 extern State sys;

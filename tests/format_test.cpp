@@ -1,0 +1,34 @@
+#include "runtime/format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(FormatText, FormatsTheProgramsMessages) {
+    char buffer[160];
+    format_text(buffer, sizeof buffer, "%s: %ld illegal file size\n", "QM.EXE", int32_t(20001));
+    EXPECT_STREQ(buffer, "QM.EXE: 20001 illegal file size\n");
+    format_text(buffer, sizeof buffer, "%s: %ld illegal file size\n", "QM.EXE", int32_t(0));
+    EXPECT_STREQ(buffer, "QM.EXE: 0 illegal file size\n");
+    format_text(buffer, sizeof buffer, "%d ", int32_t(-2147483647 - 1));
+    EXPECT_STREQ(buffer, "-2147483648 ");
+    EXPECT_EQ(format_text(buffer, sizeof buffer, "string: %s not in file %s\n", "resident start",
+                          "QM.EXE"),
+              int(std::string("string: resident start not in file QM.EXE\n").size()));
+    format_text(buffer, sizeof buffer, "100%% %x");
+    EXPECT_STREQ(buffer, "100% %x");
+}
+
+TEST(FormatText, CutsShortAtTheBufferAndStaysTerminated) {
+    char buffer[8] = {};
+    const int length = format_text(buffer, sizeof buffer, "%s -- Hit any key", "No shift key set");
+    EXPECT_EQ(length, 7);
+    EXPECT_STREQ(buffer, "No shif");
+    char tiny[1] = {'x'};
+    EXPECT_EQ(format_text(tiny, 1, "%d", int32_t(5)), 0);
+    EXPECT_EQ(tiny[0], 0);
+}
+
+}  // namespace
