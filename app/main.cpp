@@ -1,3 +1,5 @@
 #include "app/flow.h"
 
-int main() { return run_qmk(); }
+int main() {
+    return run_qmk();
+}

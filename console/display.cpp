@@ -50,4 +50,6 @@ void show_screen() {
     pc_out(kCgaModeControlPort, kCgaModeDisplayOn);
 }
 
-void set_cursor(int row, int column) { pc_set_cursor(uint8_t(row), uint8_t(column)); }
+void set_cursor(int row, int column) {
+    pc_set_cursor(uint8_t(row), uint8_t(column));
+}

@@ -7,9 +7,13 @@ namespace {
 constexpr uint8_t kShiftMaskBits = 0x7F;
 }  // namespace
 
-bool key_available() { return pc_key_waiting(); }
+bool key_available() {
+    return pc_key_waiting();
+}
 
-uint16_t read_scan_code() { return uint16_t(pc_read_key() >> 8); }
+uint16_t read_scan_code() {
+    return uint16_t(pc_read_key() >> 8);
+}
 
 uint16_t wait_key() {
     while (key_available()) {
@@ -18,4 +22,6 @@ uint16_t wait_key() {
     return read_scan_code();
 }
 
-uint16_t read_shift_mask() { return pc_shift_byte() & kShiftMaskBits; }
+uint16_t read_shift_mask() {
+    return pc_shift_byte() & kShiftMaskBits;
+}

@@ -27,7 +27,9 @@ constexpr int kDoubleFrame = 2;
 extern uint8_t ScreenBuffer[kScreenBytes];
 
 // Index of the cell at row 0-24, column 0-79.
-inline int cell_at(int row, int column) { return row * kScreenColumns + column; }
+inline int cell_at(int row, int column) {
+    return row * kScreenColumns + column;
+}
 
 // Writes the first `count` characters of `text` into `count` cells from `cell`, each with
 // the high byte of `attrword` as attribute. A count of 0 or less writes nothing.

@@ -2,6 +2,10 @@
 
 #include "console/pc.h"
 
-const char* open_console() { return pc_open_console(); }
+const char* open_console() {
+    return pc_open_console();
+}
 
-void close_console() { pc_close_console(); }
+void close_console() {
+    pc_close_console();
+}

@@ -28,12 +28,10 @@ struct SamplePiece {
 };
 
 //                                              text                     row col  colour
-constexpr SamplePiece kSamplePanel[] = {{"Text Text Text Text  ", 10, 40, kTextColour},
-                                        {"Text ", 11, 40, kTextColour},
-                                        {"<HighLight>", 11, 45, kHighlightColour},
-                                        {" Text", 11, 56, kTextColour},
-                                        {"Text Text Text Text  ", 12, 40, kTextColour},
-                                        {"Status", 13, 48, kStatusColour}};
+constexpr SamplePiece kSamplePanel[] = {
+    {"Text Text Text Text  ", 10, 40, kTextColour}, {"Text ", 11, 40, kTextColour},
+    {"<HighLight>", 11, 45, kHighlightColour},      {" Text", 11, 56, kTextColour},
+    {"Text Text Text Text  ", 12, 40, kTextColour}, {"Status", 13, 48, kStatusColour}};
 
 // The AttrWord of a colour pair, from the items holding its background and foreground.
 uint16_t colour_attrword(int background_item, int foreground_item) {
@@ -65,8 +63,8 @@ void draw_editor() {
 
 void show_value(int item, uint16_t attrword) {
     char text[8];
-    const int length =
-        format_text(text, sizeof text, "%d ", int(TheEditor.colour_values[item - kFirstColourItem]));
+    const int length = format_text(text, sizeof text, "%d ",
+                                   int(TheEditor.colour_values[item - kFirstColourItem]));
     put_text(text, cell_at(ItemTable[item].row, value_column(item)), length, attrword);
 }
 

@@ -35,10 +35,9 @@ struct ReservedKey {
     int refusal;  // index into RefusalMessages
 };
 //                                     mask     scan    refusal
-constexpr ReservedKey kReservedKeys[] = {{kAltBit, kScanT, 1},  {kAltBit, kScanS, 2},
-                                         {kCtrlBit, kScanC, 3}, {kCtrlBit, kScanD, 4},
-                                         {kCtrlBit, kScanE, 5}, {kCtrlBit, kScanR, 6},
-                                         {kCtrlBit, kScanS, 7}, {kCtrlBit, kScanX, 8}};
+constexpr ReservedKey kReservedKeys[] = {
+    {kAltBit, kScanT, 1},  {kAltBit, kScanS, 2},  {kCtrlBit, kScanC, 3}, {kCtrlBit, kScanD, 4},
+    {kCtrlBit, kScanE, 5}, {kCtrlBit, kScanR, 6}, {kCtrlBit, kScanS, 7}, {kCtrlBit, kScanX, 8}};
 constexpr int kNoShiftKeyRefusal = 0;
 
 // Colour values are 0-15; Space toggles the bright bit.
@@ -51,7 +50,9 @@ constexpr int kRefusalColumn = 2;
 constexpr uint16_t kRefusalAttrWord = 0x0F00;
 constexpr int kRefusalBufferSize = 80;
 
-void move_cursor_to(int item) { set_cursor(ItemTable[item].row, value_column(item)); }
+void move_cursor_to(int item) {
+    set_cursor(ItemTable[item].row, value_column(item));
+}
 
 }  // namespace
 

@@ -22,26 +22,27 @@ const EditorItem ItemTable[kItemCount] = {
     {19, 2, 0x0700, 0, "QMK: Change Hot Key for Quillmar   Version 1.0 by the QMK developers"},
 };
 
-int value_column(int item) { return text_length(ItemTable[item].label) + kValueColumnGap; }
+int value_column(int item) {
+    return text_length(ItemTable[item].label) + kValueColumnGap;
+}
 
 //                                               mask  name
-const ShiftName ShiftNameTable[kShiftNameCount] = {{0x01, "(R_Shift)"}, {0x02, "(L_Shift)"},
-                                                   {0x04, "(Ctrl)"},    {0x08, "(Alt)"},
-                                                   {0x10, "(Scroll)"},  {0x20, "(Num)"},
-                                                   {0x40, "(Caps)"}};
+const ShiftName ShiftNameTable[kShiftNameCount] = {
+    {0x01, "(R_Shift)"}, {0x02, "(L_Shift)"}, {0x04, "(Ctrl)"}, {0x08, "(Alt)"},
+    {0x10, "(Scroll)"},  {0x20, "(Num)"},     {0x40, "(Caps)"}};
 
 const char* const KeyNameTable[kKeyNameCount] = {
-    "",       " ESC",  " 1",     " 2",     " 3",    " 4",     " 5",    " 6",    // 0-7
-    " 7",     " 8",    " 9",     " 0",     " -",    " =",     " BS",   " Tab",  // 8-15
-    " Q",     " W",    " E",     " R",     " T",    " Y",     " U",    " I",    // 16-23
-    " O",     " P",    " [",     " ]",     " Enter", "",      " A",    " S",    // 24-31
-    " D",     " F",    " G",     " H",     " J",    " K",     " L",    " ;",    // 32-39
-    " '",     " `",    "",       " \\",    " Z",    " X",     " C",    " V",    // 40-47
-    " B",     " N",    " M",     " ,",     " .",    " /",     "",      " PrtSc", // 48-55
-    "",       "",      "",       " F1",    " F2",   " F3",    " F4",   " F5",   // 56-63
-    " F6",    " F7",   " F8",    " F9",    " F10",  "",       "",      " Home", // 64-71
-    " Up",    " PgUp", " Minus", " Left",  " 5",    " Right", " Plus", " End",  // 72-79
-    " Down",  " PgDn", " Ins",   " Del",                                         // 80-83
+    "",      " ESC",  " 1",     " 2",    " 3",     " 4",     " 5",    " 6",      // 0-7
+    " 7",    " 8",    " 9",     " 0",    " -",     " =",     " BS",   " Tab",    // 8-15
+    " Q",    " W",    " E",     " R",    " T",     " Y",     " U",    " I",      // 16-23
+    " O",    " P",    " [",     " ]",    " Enter", "",       " A",    " S",      // 24-31
+    " D",    " F",    " G",     " H",    " J",     " K",     " L",    " ;",      // 32-39
+    " '",    " `",    "",       " \\",   " Z",     " X",     " C",    " V",      // 40-47
+    " B",    " N",    " M",     " ,",    " .",     " /",     "",      " PrtSc",  // 48-55
+    "",      "",      "",       " F1",   " F2",    " F3",    " F4",   " F5",     // 56-63
+    " F6",   " F7",   " F8",    " F9",   " F10",   "",       "",      " Home",   // 64-71
+    " Up",   " PgUp", " Minus", " Left", " 5",     " Right", " Plus", " End",    // 72-79
+    " Down", " PgDn", " Ins",   " Del",                                          // 80-83
 };
 
 bool key_has_name(uint16_t scan) {

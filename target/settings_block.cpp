@@ -13,8 +13,7 @@ int32_t find_marker(const uint8_t* image, uint16_t length, const char* marker) {
     const int32_t last_start = int32_t(length) - marker_length;
     for (int32_t start = 0; start <= last_start; ++start) {
         int matched = 0;
-        while (matched < marker_length &&
-               image[start + matched] == uint8_t(marker[matched])) {
+        while (matched < marker_length && image[start + matched] == uint8_t(marker[matched])) {
             ++matched;
         }
         if (matched == marker_length) {

@@ -21,14 +21,14 @@ constexpr int kColourCount = 6;
 // Invariant: text/highlight/status attribute words always match colour_values
 // (high byte = background * 16 + foreground), recomputed after every colour change.
 struct EditorState {
-    int32_t settings_offset;    // offset of the first settings byte, or -1
-    uint16_t current_item;      // 1-7: the New Hot Key row or a colour row
-    HotKey old_key;             // as found in the file; shown, never written
-    HotKey new_key;             // starts as old_key, replaced by each captured key
+    int32_t settings_offset;               // offset of the first settings byte, or -1
+    uint16_t current_item;                 // 1-7: the New Hot Key row or a colour row
+    HotKey old_key;                        // as found in the file; shown, never written
+    HotKey new_key;                        // starts as old_key, replaced by each captured key
     uint16_t colour_values[kColourCount];  // 0-15 each, for item rows 2-7 in order:
-                                            // text bg, text fg, highlight bg, highlight fg,
-                                            // status bg, status fg
-    uint16_t text_attrword;       // AttrWords: attribute in the high byte, low byte 0
+                                           // text bg, text fg, highlight bg, highlight fg,
+                                           // status bg, status fg
+    uint16_t text_attrword;                // AttrWords: attribute in the high byte, low byte 0
     uint16_t highlight_attrword;
     uint16_t status_attrword;
 };

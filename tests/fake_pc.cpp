@@ -6,9 +6,13 @@ namespace fake_pc {
 
 State pc;
 
-void reset() { pc = State(); }
+void reset() {
+    pc = State();
+}
 
-void press(uint16_t scan, uint8_t shift) { pc.future.push_back(Key{uint16_t(scan << 8), shift}); }
+void press(uint16_t scan, uint8_t shift) {
+    pc.future.push_back(Key{uint16_t(scan << 8), shift});
+}
 
 void type_ahead(uint16_t scan, uint8_t shift) {
     pc.waiting.push_back(Key{uint16_t(scan << 8), shift});
@@ -34,8 +38,12 @@ std::vector<int> writes_to(int port) {
     return values;
 }
 
-uint8_t shown_char(int row, int column) { return pc.display[(row * 80 + column) * 2]; }
-uint8_t shown_attr(int row, int column) { return pc.display[(row * 80 + column) * 2 + 1]; }
+uint8_t shown_char(int row, int column) {
+    return pc.display[(row * 80 + column) * 2];
+}
+uint8_t shown_attr(int row, int column) {
+    return pc.display[(row * 80 + column) * 2 + 1];
+}
 
 std::string shown_row(int row) {
     std::string text;
@@ -141,6 +149,12 @@ uint8_t pc_shift_byte() {
     return pc.shift;
 }
 
-void pc_interrupts_off() { record("interrupts_off"); }
-void pc_interrupts_on() { record("interrupts_on"); }
-void pc_delay_loop(uint16_t iterations) { record("delay_loop", {iterations}); }
+void pc_interrupts_off() {
+    record("interrupts_off");
+}
+void pc_interrupts_on() {
+    record("interrupts_on");
+}
+void pc_delay_loop(uint16_t iterations) {
+    record("delay_loop", {iterations});
+}

@@ -25,18 +25,18 @@ struct Key {
 
 struct State {
     std::vector<Call> calls;
-    uint16_t equipment = 0x0020;        // colour 80x25
-    uint8_t ega_bl = 0x03;              // an EGA with 256 KB
+    uint16_t equipment = 0x0020;  // colour 80x25
+    uint8_t ega_bl = 0x03;        // an EGA with 256 KB
     uint8_t ega_bh = 0x00;
-    uint8_t port_61 = 0x30;             // speaker control port as read
-    std::vector<uint8_t> status_3da;    // successive reads of 0x3DA; then 0x08
-    std::vector<Key> waiting;           // keys already typed (type-ahead)
-    std::vector<Key> future;            // keys pressed once the program waits
-    uint8_t shift = 0;                  // the shift byte now
-    bool ran_out_of_keys = false;       // a read found no scripted key (Esc was returned)
-    const char* open_refusal = nullptr; // what pc_open_console answers
+    uint8_t port_61 = 0x30;              // speaker control port as read
+    std::vector<uint8_t> status_3da;     // successive reads of 0x3DA; then 0x08
+    std::vector<Key> waiting;            // keys already typed (type-ahead)
+    std::vector<Key> future;             // keys pressed once the program waits
+    uint8_t shift = 0;                   // the shift byte now
+    bool ran_out_of_keys = false;        // a read found no scripted key (Esc was returned)
+    const char* open_refusal = nullptr;  // what pc_open_console answers
     bool console_open = false;
-    uint8_t display[4000] = {};         // the last copy to the display
+    uint8_t display[4000] = {};  // the last copy to the display
     uint16_t display_segment = 0;
     int display_copies = 0;
     int cursor_row = -1;

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         for (long offset : offsets) {
             for (size_t i = 0; i < marker_length; ++i) {
                 if (offset + static_cast<long>(i) < size) {
-                    image[static_cast<size_t>(offset) + i] = static_cast<unsigned char>(kMarkerText[i]);
+                    image[static_cast<size_t>(offset) + i] =
+                        static_cast<unsigned char>(kMarkerText[i]);
                 }
             }
         }

@@ -62,9 +62,13 @@ int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
     return total;
 }
 
-int sys_close(int handle) { return close(handle) == 0 ? 0 : -1; }
+int sys_close(int handle) {
+    return close(handle) == 0 ? 0 : -1;
+}
 
-int sys_delete(const char* name) { return unlink(name) == 0 ? 0 : -1; }
+int sys_delete(const char* name) {
+    return unlink(name) == 0 ? 0 : -1;
+}
 
 int sys_rename(const char* from, const char* to) {
     // Never replaces an existing file, like the DOS rename.
@@ -102,7 +106,9 @@ int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
     return total;
 }
 
-int sys_commit(int handle) { return fsync(handle) == 0 ? 0 : -1; }
+int sys_commit(int handle) {
+    return fsync(handle) == 0 ? 0 : -1;
+}
 
 int sys_commit_directory() {
     const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -114,7 +120,9 @@ int sys_commit_directory() {
     return result == 0 ? 0 : -1;
 }
 
-uint8_t* sys_allocate(uint16_t size) { return static_cast<uint8_t*>(malloc(size)); }
+uint8_t* sys_allocate(uint16_t size) {
+    return static_cast<uint8_t*>(malloc(size));
+}
 
 void sys_write_error(const char* text) {
     size_t left = strlen(text);
@@ -140,4 +148,6 @@ void sys_hold_termination() {
     sigprocmask(SIG_BLOCK, &held, &held_signals_before);
 }
 
-void sys_release_termination() { sigprocmask(SIG_SETMASK, &held_signals_before, 0); }
+void sys_release_termination() {
+    sigprocmask(SIG_SETMASK, &held_signals_before, 0);
+}
