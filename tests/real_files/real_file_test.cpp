@@ -1,0 +1,227 @@
+// The run on real files, with conditions that fail even for root: directories in the way
+// and a file-size limit. Each run happens in a child process in its own directory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/flow.h"
+#include "runtime/system.h"
+#include "tests/fake_pc.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kF10 = 68;
+constexpr uint16_t kScanX = 45;
+constexpr uint8_t kAlt = 0x08;
+constexpr size_t kMarkerAt = 4000;
+constexpr size_t kTargetSize = 9000;
+
+Bytes make_target() {
+    Bytes image(kTargetSize);
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = uint8_t(0x80 + (i * 5) % 0x70);
+    }
+    const std::string marker = "resident start";
+    std::copy(marker.begin(), marker.end(), image.begin() + kMarkerAt);
+    const Bytes block = {0x1E, 0x70, 0x4F, 0x10, 0x08};
+    std::copy(block.begin(), block.end(), image.begin() + kMarkerAt + 14);
+    return image;
+}
+
+Bytes edited_target() {
+    Bytes image = make_target();
+    image[kMarkerAt + 14 + 3] = kScanX;
+    return image;
+}
+
+class RealFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qmk-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        directory_ = root_ + "/target";
+        ASSERT_EQ(mkdir(directory_.c_str(), 0755), 0);
+    }
+    void TearDown() override { system(("rm -rf '" + root_ + "'").c_str()); }
+
+    std::string path(const std::string& name) const { return directory_ + "/" + name; }
+
+    void put(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    Bytes read(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        DIR* dir = opendir(directory_.c_str());
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        closedir(dir);
+        return names;
+    }
+
+    // Runs the utility in a child: Alt+X captured, then F10. `limit_bytes` > 0 sets a
+    // file-size limit with SIGXFSZ ignored. Returns the exit status; standard error is
+    // left in errors_.
+    int run_capture_and_write(rlim_t limit_bytes = 0) {
+        const std::string error_file = root_ + "/stderr";
+        const pid_t child = fork();
+        if (child == 0) {
+            const int error_fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(error_fd, STDERR_FILENO);
+            if (chdir(directory_.c_str()) != 0) {
+                _exit(99);
+            }
+            umask(022);
+            if (limit_bytes > 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit = {limit_bytes, limit_bytes};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            fake_pc::reset();
+            fake_pc::press(kScanX, kAlt);
+            fake_pc::press(kF10);
+            _exit(run_qmk());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream in(error_file);
+        errors_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string root_;
+    std::string directory_;
+    std::string errors_;
+};
+
+TEST_F(RealFiles, WriteReplacesTheTargetAndKeepsTheBackup) {
+    put("QM.EXE", make_target());
+    put("QM.BAK", {1, 2, 3});
+    put("QM.$$$", {5});  // left by an interrupted run
+    EXPECT_EQ(run_capture_and_write(), 0);
+    EXPECT_EQ(errors_, "");
+    EXPECT_EQ(read("QM.EXE"), edited_target());
+    EXPECT_EQ(read("QM.BAK"), make_target());
+    EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
+    struct stat info;
+    ASSERT_EQ(stat(path("QM.EXE").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(RealFiles, DirectoryNamedLikeTheBackupStopsTheWriteBeforeAnyChange) {
+    put("QM.EXE", make_target());
+    ASSERT_EQ(mkdir(path("QM.BAK").c_str(), 0755), 0);
+    put("QM.BAK/keep", {7});
+    EXPECT_EQ(run_capture_and_write(), 1);
+    EXPECT_EQ(errors_, "rename failed\n");
+    EXPECT_EQ(read("QM.EXE"), make_target());
+    EXPECT_EQ(read("QM.BAK/keep"), Bytes{7});
+    EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
+}
+
+TEST_F(RealFiles, DirectoryNamedLikeTheTemporaryFileStopsTheWrite) {
+    put("QM.EXE", make_target());
+    put("QM.BAK", {1, 2, 3});
+    ASSERT_EQ(mkdir(path("QM.$$$").c_str(), 0755), 0);
+    put("QM.$$$/keep", {7});
+    EXPECT_EQ(run_capture_and_write(), 1);
+    EXPECT_EQ(errors_, "QM.EXE: can't open the file\n");
+    EXPECT_EQ(read("QM.EXE"), make_target());
+    EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(read("QM.$$$/keep"), Bytes{7});
+}
+
+TEST_F(RealFiles, FullDiskLeavesTargetAndBackupAsTheyWere) {
+    put("QM.EXE", make_target());
+    put("QM.BAK", {1, 2, 3});
+    EXPECT_EQ(run_capture_and_write(kTargetSize / 2), 1);
+    EXPECT_EQ(errors_, "write failed\n");
+    EXPECT_EQ(read("QM.EXE"), make_target());
+    EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
+    EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
+}
+
+TEST_F(RealFiles, OnlyARegularFileCountsAsTheTarget) {
+    ASSERT_EQ(mkdir(path("QM.EXE").c_str(), 0755), 0);
+    EXPECT_EQ(run_capture_and_write(), 1);
+    EXPECT_EQ(errors_, "QM.EXE: file not found\n");
+    ASSERT_EQ(rmdir(path("QM.EXE").c_str()), 0);
+    ASSERT_EQ(mkfifo(path("QM.EXE").c_str(), 0644), 0);  // must not hang on open
+    EXPECT_EQ(run_capture_and_write(), 1);
+    EXPECT_EQ(errors_, "QM.EXE: file not found\n");
+}
+
+TEST(PosixRuntime, RenameNeverReplacesAnExistingFile) {
+    char pattern[] = "/tmp/qmk-rename-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string from = std::string(pattern) + "/a";
+    const std::string to = std::string(pattern) + "/b";
+    std::ofstream(from) << "a";
+    std::ofstream(to) << "b";
+    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), -1);
+    std::string kept;
+    std::ifstream(to) >> kept;
+    EXPECT_EQ(kept, "b");
+    unlink(to.c_str());
+    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), 0);
+    system(("rm -rf '" + std::string(pattern) + "'").c_str());
+}
+
+TEST(PosixRuntime, TerminationSignalsWaitUntilRelease) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal_number);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe_ends[0]);
+            const rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            sys_hold_termination();
+            kill(getpid(), signal_number);
+            // Still alive while held: report it, then let the signal through.
+            const char alive = 'y';
+            if (write(pipe_ends[1], &alive, 1) != 1) {
+                _exit(98);
+            }
+            sys_release_termination();
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        char seen = 'n';
+        EXPECT_EQ(::read(pipe_ends[0], &seen, 1), 1);
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(seen, 'y');
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+    }
+}
+
+}  // namespace
