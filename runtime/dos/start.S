@@ -1,0 +1,113 @@
+# Start-up of a tiny-model DOS .COM built with gcc -m16.
+#
+# DOS loads the .COM at CS:0100 with CS=DS=ES=SS and SP near the top of the segment.
+# Everything up to cpu_is_386 runs on any x86 and uses 8086 instructions only: on an
+# 8086/8088 or 286 the program ends there with a message and status 1 instead of hanging on
+# the 386 code that gcc emits. Then: stack check, bss cleared (DOS does not), static
+# constructors, main, and exit through int 21h AH=4Ch with main's result as the status.
+#
+# Symbols from the linker script: __bss_start, __bss_end, __init_array_start,
+# __init_array_end, __stack_size (bytes the stack needs below the top of the segment).
+
+        .code16
+        .arch i8086
+        .section .startup, "ax"
+        .globl _start
+_start:
+        cld
+        # FLAGS bits 12-15: always set on an 8086/8088, always clear in real mode on a 286;
+        # a 386 lets bits 12-14 be set.
+        pushf
+        pop     %ax
+        mov     %ax, %cx
+        and     $0x0fff, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        and     $0xf000, %ax
+        cmp     $0xf000, %ax
+        je      cpu_too_old
+        mov     %cx, %ax
+        or      $0x7000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        push    %cx
+        popf
+        test    $0x7000, %ax
+        jnz     cpu_is_386
+cpu_too_old:
+        mov     $cpu_message, %dx
+        mov     $cpu_message_end - cpu_message, %cx
+        jmp     fail
+
+# DX = message, CX = its length: written to standard error, then exit with status 1.
+fail:
+        mov     $0x4000, %ax
+        mov     $2, %bx
+        int     $0x21
+        mov     $0x4c01, %ax
+        int     $0x21
+
+cpu_message:
+        .ascii  "QMK.COM needs a 386 or later processor\r\n"
+cpu_message_end:
+memory_message:
+        .ascii  "QMK.COM: not enough memory\r\n"
+memory_message_end:
+
+        .arch i386
+cpu_is_386:
+        mov     %cs, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        # The stack must fit between the end of bss and SP (DOS lowers SP when less than
+        # 64 KB is free).
+        mov     $__bss_end, %ax
+        add     $__stack_size, %ax
+        jc      out_of_memory
+        cmp     %sp, %ax
+        ja      out_of_memory
+        cli
+        mov     %cs, %ax
+        mov     %ax, %ss
+        # gcc -m16 addresses the stack through ESP: its upper half must be 0.
+        movzwl  %sp, %esp
+        sti
+        xor     %ebp, %ebp
+
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        xor     %al, %al
+        rep stosb
+
+        # Entries are 32-bit near pointers; gcc's functions return with retl.
+        mov     $__init_array_start, %si
+init_loop:
+        cmp     $__init_array_end, %si
+        jae     init_done
+        push    %si
+        calll   *(%si)
+        pop     %si
+        add     $4, %si
+        jmp     init_loop
+init_done:
+        calll   main
+        mov     $0x4c, %ah
+        int     $0x21
+
+out_of_memory:
+        mov     $memory_message, %dx
+        mov     $memory_message_end - memory_message, %cx
+        jmp     fail
+
+# The Ctrl+Break (int 23h) handler installed while the target is being replaced: returning
+# with IRET tells DOS to carry on with the interrupted call instead of ending the program.
+        .globl  dos_ignore_break
+dos_ignore_break:
+        iret
+
+        .section .note.GNU-stack, "", @progbits

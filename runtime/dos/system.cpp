@@ -1,0 +1,196 @@
+// Operating-system services on DOS, through int 21h.
+//
+// Tiny model: every pointer is an offset in the one segment that DS and ES hold. Register
+// operands are passed as 32-bit values; DOS sees their low 16 bits. A set carry flag on
+// return means failure, with the DOS error code in AX.
+#include "runtime/system.h"
+
+namespace {
+
+// int 21h AH=3Fh and 40h take at most 65535 bytes; callers pass a uint16_t.
+constexpr uint32_t kReadOnlyAccess = 0x3D00;  // AH=3Dh open, AL=0 read only
+constexpr uint32_t kNormalAttribute = 0;      // for AH=5Bh: no read-only, hidden or system bit
+constexpr uint16_t kInvalidFunction = 1;      // DOS error: function not supported
+constexpr uint16_t kStandardError = 2;
+
+// The one heap block: the target image, at most this many bytes.
+constexpr uint16_t kArenaSize = 20000;
+alignas(4) uint8_t arena[kArenaSize];
+bool arena_taken = false;
+
+// int 23h vector as found when termination was held; restored on release.
+uint16_t saved_break_offset = 0;
+uint16_t saved_break_segment = 0;
+bool break_held = false;
+
+uint32_t address_of(const void* pointer) {
+    return uint32_t(reinterpret_cast<uintptr_t>(pointer));
+}
+
+// int 21h with AX, BX, CX, DX in and AX out; returns true when the carry flag is clear.
+bool dos_call(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx, uint32_t* result) {
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "memory");
+    *result = ax & 0xFFFF;
+    return !failed;
+}
+
+}  // namespace
+
+// The do-nothing Ctrl+Break handler, in start.S.
+extern "C" void dos_ignore_break();
+
+int sys_open_read(const char* name) {
+    uint32_t ax;
+    if (!dos_call(kReadOnlyAccess, 0, 0, address_of(name), &ax)) {
+        return -1;
+    }
+    return int(ax);
+}
+
+int32_t sys_file_length(int handle) {
+    // AH=42h: AL=2 moves to the end and returns the length in DX:AX; AL=0 moves back to 0.
+    uint32_t ax = 0x4202;
+    uint32_t bx = uint32_t(handle);
+    uint32_t cx = 0;
+    uint32_t dx = 0;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                 :
+                 : "memory");
+    if (failed) {
+        return -1;
+    }
+    const uint32_t length = ((dx & 0xFFFF) << 16) | (ax & 0xFFFF);
+    uint32_t ignored;
+    if (!dos_call(0x4200, uint32_t(handle), 0, 0, &ignored)) {
+        return -1;
+    }
+    return length > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(length);
+}
+
+int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
+    uint32_t ax;
+    if (!dos_call(0x3F00, uint32_t(handle), count, address_of(buffer), &ax)) {
+        return -1;
+    }
+    return int32_t(ax);
+}
+
+int sys_close(int handle) {
+    uint32_t ax;
+    return dos_call(0x3E00, uint32_t(handle), 0, 0, &ax) ? 0 : -1;
+}
+
+int sys_delete(const char* name) {
+    uint32_t ax;
+    return dos_call(0x4100, 0, 0, address_of(name), &ax) ? 0 : -1;
+}
+
+int sys_rename(const char* from, const char* to) {
+    // AH=56h: DS:DX old name, ES:DI new name (ES = DS here); DOS refuses an existing target.
+    uint32_t ax = 0x5600;
+    uint32_t dx = address_of(from);
+    uint32_t di = address_of(to);
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+d"(dx), "+D"(di) : : "memory");
+    return failed ? -1 : 0;
+}
+
+int sys_create_exclusive(const char* name) {
+    // AH=5Bh: create a new file, failing when the name exists; opened for reading and writing.
+    uint32_t ax;
+    if (!dos_call(0x5B00, 0, kNormalAttribute, address_of(name), &ax)) {
+        return -1;
+    }
+    return int(ax);
+}
+
+int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
+    uint32_t ax;
+    if (!dos_call(0x4000, uint32_t(handle), count, address_of(bytes), &ax)) {
+        return -1;
+    }
+    return int32_t(ax);
+}
+
+int sys_commit(int handle) {
+    // AH=68h (DOS 3.3 and later). A DOS without it answers "invalid function": the data
+    // then reaches the disk at close, which is all such a DOS offers.
+    uint32_t ax;
+    if (dos_call(0x6800, uint32_t(handle), 0, 0, &ax)) {
+        return 0;
+    }
+    return ax == kInvalidFunction ? 0 : -1;
+}
+
+int sys_commit_directory() {
+    // DOS writes the directory entry when the file is closed or renamed.
+    return 0;
+}
+
+uint8_t* sys_allocate(uint16_t size) {
+    if (arena_taken || size > kArenaSize) {
+        return 0;
+    }
+    arena_taken = true;
+    return arena;
+}
+
+void sys_write_error(const char* text) {
+    static const char kLineEnd[] = "\r\n";
+    uint32_t ax;
+    const char* start = text;
+    for (const char* p = text;; ++p) {
+        if (*p != '\n' && *p != 0) {
+            continue;
+        }
+        if (p > start) {
+            dos_call(0x4000, kStandardError, uint32_t(p - start), address_of(start), &ax);
+        }
+        if (*p == 0) {
+            return;
+        }
+        dos_call(0x4000, kStandardError, 2, address_of(kLineEnd), &ax);
+        start = p + 1;
+    }
+}
+
+void sys_hold_termination() {
+    if (break_held) {
+        return;
+    }
+    // AH=35h returns the int 23h vector in ES:BX; ES must be DS again afterwards.
+    uint32_t ax = 0x3523;
+    uint32_t bx = 0;
+    uint32_t segment = 0;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx), "=d"(segment)
+                 :
+                 : "memory");
+    saved_break_offset = uint16_t(bx);
+    saved_break_segment = uint16_t(segment);
+    // AH=25h sets the vector from DS:DX; DS is the program's segment.
+    ax = 0x2523;
+    uint32_t dx = address_of(reinterpret_cast<const void*>(&dos_ignore_break));
+    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory");
+    break_held = true;
+}
+
+void sys_release_termination() {
+    if (!break_held) {
+        return;
+    }
+    uint32_t ax = 0x2523;
+    uint32_t dx = saved_break_offset;
+    uint32_t ds = saved_break_segment;
+    asm volatile("pushw %%ds\n\tmov %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(ax), "+d"(dx), "+b"(ds)
+                 :
+                 : "memory");
+    break_held = false;
+}
