@@ -26,8 +26,12 @@ if(QMK_DOS_REPORT_ELF)
                         "${com_size} bytes of file, bss ends at ${__bss_end}, "
                         "stack ${QMK_DOS_STACK_SIZE} bytes")
   endif()
-  message(STATUS "${com_name}: ${com_size} bytes (code and data); bss ${bss_size} bytes "
-                 "(20000-byte image included); stack ${QMK_DOS_STACK_SIZE} bytes; "
+  set(image_note "")
+  if(DEFINED arena)
+    set(image_note " (the 20000-byte target image included)")
+  endif()
+  message(STATUS "${com_name}: ${com_size} bytes (code and data); bss ${bss_size} bytes"
+                 "${image_note}; stack ${QMK_DOS_STACK_SIZE} bytes; "
                  "${free_room} bytes of the 64 KB segment free")
   return()
 endif()

@@ -1,0 +1,924 @@
+#!/usr/bin/env python3
+"""QMK.COM run in DOSBox: the file checks headless, the editor under Xvfb with real key
+events, the editor screen read back cell by cell from a screenshot, and the beep from a WAV
+capture.
+
+Every scenario runs in a fresh temporary directory: drive C: holds only the scenario's
+files (QM.EXE, QM.BAK), drive D: the programs, the batch file and what they leave behind
+(RC.TXT with the exit status, SCREEN.BIN, screenshots and WAV captures). DOSBox is killed
+if a scenario overruns its time.
+
+Usage: dosbox_tests.py --qmk QMK.COM --tools DIR --make-target PATH COMMAND ARGS
+"""
+
+import argparse
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import zlib
+
+# X key codes (evdev layout) of the keys the scenarios press; sent raw, not by name.
+KEY = {
+    "Escape": 9, "1": 10, "minus": 20, "equal": 21, "BackSpace": 22, "Tab": 23,
+    "q": 24, "w": 25, "e": 26, "r": 27, "t": 28, "Return": 36, "Control_L": 37,
+    "a": 38, "s": 39, "d": 40, "Shift_L": 50, "z": 52, "x": 53, "c": 54, "space": 65,
+    "Caps_Lock": 66, "F1": 67, "F2": 68, "F5": 71, "F6": 72, "F10": 76, "Num_Lock": 77,
+    "KP_Subtract": 82, "KP_Add": 86, "Alt_L": 64, "Shift_R": 62, "Control_R": 105,
+    "Up": 111, "Down": 116, "Left": 113, "Right": 114, "Home": 110, "Insert": 118,
+    "Delete": 119, "Prior": 112, "Next": 117, "End": 115,
+}
+
+MARKER = b"resident start"
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+# ---------------------------------------------------------------------------------------
+# Scenario directories and DOSBox
+
+
+class Scenario:
+    """One fresh directory pair (C: scenario files, D: programs and results)."""
+
+    def __init__(self, options, machine="svga_s3", extra_config=""):
+        self.options = options
+        self.machine = machine
+        self.extra_config = extra_config
+        self.root = tempfile.mkdtemp(prefix="qmk-dos-")
+        self.drive_c = os.path.join(self.root, "c")
+        self.drive_d = os.path.join(self.root, "d")
+        self.captures = os.path.join(self.drive_d, "capture")
+        for path in (self.drive_c, self.drive_d, self.captures):
+            os.mkdir(path)
+        shutil.copy(options.qmk, os.path.join(self.drive_d, "QMK.COM"))
+        for helper in ("SCRDUMP.COM", "CALIBRAT.COM", "KEYLOG.COM"):
+            shutil.copy(os.path.join(options.tools, helper), os.path.join(self.drive_d, helper))
+        self.process = None
+
+    def cleanup(self, keep):
+        self.kill()
+        if keep:
+            print("scenario files kept in", self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def make_target(self, size, marker_offset=None, block=()):
+        arguments = [self.options.make_target, os.path.join(self.drive_c, "QM.EXE"), str(size)]
+        if marker_offset is not None:
+            arguments.append(str(marker_offset))
+            arguments += ["%02x" % b for b in block]
+        subprocess.run(arguments, check=True)
+
+    def write_c(self, name, data):
+        with open(os.path.join(self.drive_c, name), "wb") as f:
+            f.write(data)
+
+    def snapshot_c(self):
+        """Name -> bytes of every file on C:."""
+        result = {}
+        for name in sorted(os.listdir(self.drive_c)):
+            with open(os.path.join(self.drive_c, name), "rb") as f:
+                result[name] = f.read()
+        return result
+
+    def write_batch(self, commands):
+        """RUN.BAT on D: runs `commands` (DOS lines); each line "RUN program" runs it and
+        appends its exit status (0, 1 or 'other') as one line to D:\\RC.TXT."""
+        lines = ["@echo off"]
+        for command in commands:
+            if command.startswith("RUN "):
+                program = command[4:]
+                lines += [
+                    program,
+                    r"if errorlevel 2 echo other>>D:\RC.TXT",
+                    r"if errorlevel 1 if not errorlevel 2 echo 1>>D:\RC.TXT",
+                    r"if not errorlevel 1 echo 0>>D:\RC.TXT",
+                ]
+            else:
+                lines.append(command)
+        with open(os.path.join(self.drive_d, "RUN.BAT"), "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def statuses(self):
+        path = os.path.join(self.drive_d, "RC.TXT")
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return [line.strip() for line in f if line.strip()]
+
+    def config_path(self):
+        path = os.path.join(self.drive_d, "dosbox.conf")
+        with open(path, "w") as f:
+            f.write(
+                "[sdl]\noutput=surface\nusescancodes=true\nautolock=false\n"
+                "[dosbox]\nmachine=%s\ncaptures=%s\nmemsize=4\n"
+                "[render]\nframeskip=0\nscaler=none\naspect=false\n"
+                "%s\n"
+                "[autoexec]\nmount c %s\nmount d %s\nc:\n"
+                % (self.machine, self.captures, self.extra_config, self.drive_c, self.drive_d))
+        return path
+
+    def dosbox_command(self):
+        return ["dosbox", "-conf", self.config_path(), "-noconsole",
+                "-c", r"call D:\RUN.BAT", "-c", "exit"]
+
+    def run_headless(self, timeout=60):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                   HOME=self.root)
+        env.pop("DISPLAY", None)
+        started = time.monotonic()
+        self.process = subprocess.Popen(self.dosbox_command(), env=env, cwd=self.root,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        try:
+            self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("DOSBox did not finish within %d s" % timeout)
+        finally:
+            self.kill()
+        return time.monotonic() - started
+
+    def kill(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process = None
+
+
+def read_screen_dump(scenario):
+    """(rows of text, rows of attributes, cursor) from SCREEN.BIN."""
+    with open(os.path.join(scenario.drive_d, "SCREEN.BIN"), "rb") as f:
+        data = f.read()
+    check(len(data) == 4002, "SCREEN.BIN has %d bytes" % len(data))
+    text = []
+    for row in range(25):
+        cells = data[row * 160:(row + 1) * 160]
+        text.append(bytes(cells[0::2]).decode("cp437"))
+    return text, (data[4000], data[4001])
+
+
+# ---------------------------------------------------------------------------------------
+# Xvfb, the DOSBox window and its keys
+
+
+class Display:
+    """A private Xvfb for this test process."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not report a display")
+        self.name = ":" + number.strip().decode()
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class Session:
+    """DOSBox running RUN.BAT in a window on `display`, driven with raw key events."""
+
+    def __init__(self, scenario, display):
+        self.scenario = scenario
+        self.env = dict(os.environ, DISPLAY=display.name, SDL_VIDEODRIVER="x11",
+                        SDL_AUDIODRIVER="dummy", HOME=scenario.root)
+        self.started = time.monotonic()
+        scenario.process = subprocess.Popen(
+            scenario.dosbox_command(), env=self.env, cwd=scenario.root,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = None
+        deadline = time.monotonic() + 20
+        while self.window is None and time.monotonic() < deadline:
+            check(scenario.process.poll() is None, "DOSBox ended before its window appeared")
+            found = subprocess.run(["xdotool", "search", "--pid", str(scenario.process.pid),
+                                    "--name", "DOSBox"],
+                                   env=self.env, capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.split():
+                self.window = found.stdout.split()[-1]
+            else:
+                time.sleep(0.1)
+        check(self.window is not None, "no DOSBox window")
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.shots = 0
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + list(arguments), env=self.env, check=True,
+                       capture_output=True, timeout=20)
+
+    def key(self, name, modifiers=()):
+        """Presses key `name` with `modifiers` held, by raw key code (Escape by name: xdotool
+        reads a one-digit argument as a key symbol)."""
+        def code(n):
+            return "Escape" if n == "Escape" else str(KEY[n])
+        arguments = []
+        for modifier in modifiers:
+            arguments += ["keydown", code(modifier)]
+        arguments += ["key", "--delay", "60", code(name)]
+        for modifier in reversed(modifiers):
+            arguments += ["keyup", code(modifier)]
+        self.xdotool(*arguments)
+        time.sleep(0.15)
+
+    def screenshot(self, timeout=10):
+        """Has DOSBox write a screenshot (Ctrl+F5) and returns it decoded as an Image."""
+        before = set(os.listdir(self.scenario.captures))
+        self.key("F5", ("Control_L",))
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            new = [n for n in set(os.listdir(self.scenario.captures)) - before
+                   if n.endswith(".png")]
+            if new:
+                path = os.path.join(self.scenario.captures, new[0])
+                time.sleep(0.1)
+                try:
+                    return read_png(path)
+                except (ValueError, zlib.error, struct.error):
+                    time.sleep(0.2)
+                    return read_png(path)
+            check(self.scenario.process.poll() is None, "DOSBox ended while a screenshot was due")
+            time.sleep(0.05)
+        raise TestFailure("no screenshot within %d s" % timeout)
+
+    def wait_for(self, glyphs, predicate, what, timeout=20):
+        """Takes screenshots until `predicate(ScreenText)` holds; returns that screen."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = glyphs.decode(self.screenshot())
+            if predicate(last):
+                return last
+            time.sleep(0.2)
+        raise TestFailure("screen never showed %s; last screen:\n%s"
+                          % (what, last.dump() if last else "(none)"))
+
+    def wait_exit(self, timeout=20):
+        try:
+            self.scenario.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("DOSBox did not end within %d s" % timeout)
+        return time.monotonic() - self.started
+
+
+# ---------------------------------------------------------------------------------------
+# Screenshots
+
+
+class Image:
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels  # rows of (r, g, b) tuples
+
+    def cell(self, row, column):
+        """Pixels of one text cell, row by row, as a tuple."""
+        cell_width = self.width // 80
+        cell_height = self.height // 25
+        result = []
+        for y in range(row * cell_height, (row + 1) * cell_height):
+            result.extend(self.pixels[y][column * cell_width:(column + 1) * cell_width])
+        return tuple(result)
+
+
+def read_png(path):
+    """Decodes an 8-bit PNG (palette, grey, RGB or RGBA), not interlaced."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    position = 8
+    idat = b""
+    palette = None
+    header = None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or interlace != 0:
+        raise ValueError("unsupported PNG depth %d interlace %d" % (depth, interlace))
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    previous = bytearray(stride)
+    rows = []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 0xFF
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + previous[i]) & 0xFF
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 0xFF
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + predictor) & 0xFF
+        previous = line
+        if colour_type == 3:
+            rows.append([palette[v] for v in line])
+        elif colour_type == 0:
+            rows.append([(v, v, v) for v in line])
+        else:
+            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
+    return Image(width, height, rows)
+
+
+class ScreenText:
+    """A decoded screenshot: per cell the character (or None when unknown) and the
+    foreground and background colours as RGB."""
+
+    def __init__(self, cells):
+        self.cells = cells  # 25 rows of 80 (character, foreground, background)
+
+    def row_text(self, row):
+        return "".join(c if c is not None else "?" for c, _, _ in self.cells[row])
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (r, self.row_text(r)) for r in range(25))
+
+
+class Glyphs:
+    """Character shapes and colours learned from the calibration screen (CALIBRAT.COM)."""
+
+    def __init__(self, image):
+        self.cell_size = (image.width // 80, image.height // 25)
+        black = image.cell(24, 0)[0]
+        self.black = black
+        self.shapes = {}  # shape (tuple of bools, lit pixels) -> lowest character with it
+        self.shape_of = []
+        for character in range(256):
+            cell = image.cell(character // 80, character % 80)
+            shape = tuple(p != black for p in cell)
+            self.shape_of.append(shape)
+            self.shapes.setdefault(shape, character)
+        self.foreground = [image.cell(5, colour)[0] for colour in range(16)]
+        self.background = [image.cell(6, colour)[0] for colour in range(8)]
+
+    def decode_cell(self, pixels):
+        colours = []
+        for p in pixels:
+            if p not in colours:
+                colours.append(p)
+                if len(colours) > 2:
+                    return (None, None, None)
+        if len(colours) == 1:
+            return (" ", colours[0], colours[0])
+        for fg, bg in ((colours[0], colours[1]), (colours[1], colours[0])):
+            character = self.shapes.get(tuple(p == fg for p in pixels))
+            if character is not None and character not in (0, 0x20, 0xFF, 0xDB):
+                return (bytes([character]).decode("cp437"), fg, bg)
+        return (None, None, None)
+
+    def decode(self, image, rows=range(25)):
+        cells = [[(" ", None, None)] * 80 for _ in range(25)]
+        for row in rows:
+            cells[row] = [self.decode_cell(image.cell(row, column)) for column in range(80)]
+        return ScreenText(cells)
+
+    def render_cell(self, character, attribute):
+        """The pixels a cell in `attribute` shows (backgrounds 0-7 only)."""
+        fg = self.foreground[attribute & 0x0F]
+        bg = self.background[(attribute >> 4) & 0x07]
+        return tuple(fg if lit else bg for lit in self.shape_of[character])
+
+
+def calibrate(options, display, machine):
+    """Runs CALIBRAT.COM on `machine` and learns its glyphs from a screenshot."""
+    scenario = Scenario(options, machine)
+    try:
+        scenario.write_batch([r"D:\CALIBRAT.COM"])
+        session = Session(scenario, display)
+        ready = os.path.join(scenario.drive_c, "READY")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ready):
+            check(time.monotonic() < deadline, "CALIBRAT.COM never became ready")
+            time.sleep(0.1)
+        time.sleep(0.3)
+        glyphs = Glyphs(session.screenshot())
+        session.key("Escape")
+        session.wait_exit()
+        distinct = len(set(glyphs.shape_of))
+        check(distinct > 200, "calibration screen shows only %d distinct glyphs" % distinct)
+        if machine != "hercules":
+            check(len(set(glyphs.foreground)) == 16,
+                  "calibration shows %d distinct colours" % len(set(glyphs.foreground)))
+        return glyphs
+    finally:
+        scenario.cleanup(options.keep)
+
+
+# ---------------------------------------------------------------------------------------
+# The editor's screen, as the user should see it
+
+
+def editor_layout():
+    """Fixed texts of the editor screen: (row, column, text)."""
+    return [
+        (6, 2, "Old Hot Key:"), (7, 2, "New Hot Key:"), (8, 2, "Background Text:"),
+        (9, 2, "Foreground Text:"), (10, 2, "Background Highlight:"),
+        (11, 2, "Foreground Highlight:"), (12, 2, "Background Status:"),
+        (13, 2, "Foreground Status:"),
+        (17, 2, "ESC: Abort  F10: Write  \x18/\x19-Scroll  +/-/Space-Change Color"),
+        (18, 6, "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)"),
+        (19, 2, "QMK: Change Hot Key for Quillmar"),
+    ]
+
+
+def editor_ready(screen):
+    return screen.row_text(19)[2:34] == "QMK: Change Hot Key for Quillmar"
+
+
+# ---------------------------------------------------------------------------------------
+# Commands
+
+
+def command_start_up(options):
+    """The code before the processor check must run on an 8086: no 386 prefixes (66h,
+    67h), no 0Fh opcodes, no FS/GS; and the message an 8086 user sees is in QMK.COM."""
+    symbols = subprocess.run(["nm", options.elf], capture_output=True, text=True,
+                             check=True).stdout
+    address = {line.split()[2]: int(line.split()[0], 16)
+               for line in symbols.splitlines() if len(line.split()) == 3}
+    start, stop = address["_start"], address["cpu_is_386"]
+    listing = subprocess.run(
+        ["objdump", "-d", "-m", "i8086", "-j", ".text",
+         "--start-address=%d" % start, "--stop-address=%d" % address["cpu_message"],
+         options.elf], capture_output=True, text=True, check=True).stdout
+    instructions = [line.split("\t") for line in listing.splitlines() if ":\t" in line]
+    check(len(instructions) > 10, "no start-up code found:\n" + listing)
+    for parts in instructions:
+        code = parts[1].split()
+        check(code and code[0] not in ("66", "67", "0f", "64", "65"),
+              "386 instruction before the processor check:\n" + "\t".join(parts))
+    check(stop > start, "cpu_is_386 does not follow _start")
+    with open(options.qmk, "rb") as f:
+        image = f.read()
+    check(b"QMK.COM needs a 386 or later processor\r\n" in image,
+          "the processor message is missing")
+    print("start-up: %d instructions before the processor check, all 8086"
+          % len(instructions))
+
+
+# Each case: fixture, expected message on the screen.
+FILE_CASES = {
+    "missing": (None, "QM.EXE: file not found"),
+    "empty": ((0, None, ()), "QM.EXE: 0 illegal file size"),
+    "too_long": ((20001, 100, (0x07, 0x70, 0x0F, 0x14, 0x08)), "QM.EXE: 20001 illegal file size"),
+    "no_marker": ((3000, None, ()), "string: resident start not in file QM.EXE"),
+    # The marker ends 3 bytes before the end of the file: the block would run past it.
+    "truncated_block": ((1017, 1000, (0x07, 0x70, 0x0F)), None),
+}
+
+
+def command_file_check(options, case):
+    """A file QMK.COM refuses: status 1, the one-line message at column 0 (twice, one under
+    the other: the line ends in CR LF), no file created or changed."""
+    fixture, message = FILE_CASES[case]
+    scenario = Scenario(options)
+    try:
+        if fixture is not None:
+            scenario.make_target(*fixture)
+            scenario.write_c("QM.BAK", b"previous backup\r\n")
+        before = scenario.snapshot_c()
+        scenario.write_batch([r"echo ---", r"RUN D:\QMK.COM", r"RUN D:\QMK.COM",
+                              r"D:\SCRDUMP.COM"])
+        elapsed = scenario.run_headless()
+        statuses = scenario.statuses()
+        check(statuses == ["1", "1"], "exit statuses %s, expected 1 and 1" % statuses)
+        check(scenario.snapshot_c() == before, "files on C: changed: %s -> %s" % (
+            sorted(before), sorted(scenario.snapshot_c())))
+        rows, _ = read_screen_dump(scenario)
+        first = [r for r, text in enumerate(rows) if text.startswith("---")]
+        check(first, "no marker line on the screen:\n" + "\n".join(rows))
+        lines = [rows[first[-1] + 1].rstrip(), rows[first[-1] + 2].rstrip()]
+        if message is None:
+            check(lines[0] != "" and lines[0] == lines[1] and lines[0].startswith("QM.EXE"),
+                  "no message at column 0 twice: %s" % lines)
+        else:
+            check(lines == [message, message],
+                  "screen shows %s, expected %r twice at column 0" % (lines, message))
+        print("%s: status 1 twice, %r, files unchanged; DOSBox %.1f s"
+              % (case, lines[0], elapsed))
+    finally:
+        scenario.cleanup(options.keep)
+
+
+def fixture_bytes(scenario):
+    with open(os.path.join(scenario.drive_c, "QM.EXE"), "rb") as f:
+        return f.read()
+
+
+def start_editor(options, display, machine, glyphs, block, size=4000, marker_offset=1500):
+    scenario = Scenario(options, machine)
+    scenario.make_target(size, marker_offset, block)
+    scenario.write_c("QM.BAK", b"previous backup\r\n")
+    scenario.write_batch([r"RUN D:\QMK.COM"])
+    session = Session(scenario, display)
+    screen = session.wait_for(glyphs, editor_ready, "the editor")
+    return scenario, session, screen
+
+
+def scenario_escape(options, display, machine, glyphs):
+    """Esc: status 0, no file touched (the old QM.BAK included)."""
+    scenario, session, _ = start_editor(options, display, machine, glyphs,
+                                        (0x07, 0x70, 0x0F, 0x14, 0x08))
+    try:
+        before = scenario.snapshot_c()
+        session.key("Escape")
+        elapsed = session.wait_exit()
+        check(scenario.statuses() == ["0"], "status %s after Esc" % scenario.statuses())
+        check(scenario.snapshot_c() == before, "files changed after Esc")
+        return "Esc: status 0, files unchanged (%.1f s)" % elapsed
+    finally:
+        scenario.cleanup(options.keep)
+
+
+def scenario_write(options, display, machine, glyphs):
+    """Colour steps on three rows and Alt+X captured, then F10: exactly the five settings
+    bytes change, QM.BAK is the previous QM.EXE, nothing else is left."""
+    old_block = (0x07, 0x70, 0x0F, 0x14, 0x04)
+    scenario, session, _ = start_editor(options, display, machine, glyphs, old_block)
+    try:
+        original = fixture_bytes(scenario)
+        # Item 2 (Background Text) 0 -> 1 with keypad plus; item 4 (Background Highlight)
+        # 7 -> 6 with the minus key; item 6 (Background Status) 0 -> 1 with the equals key;
+        # Down from item 7 wraps to item 1, where Alt+X is captured.
+        for name in ("Down", "KP_Add", "Down", "Down", "minus", "Down", "Down", "equal",
+                     "Down", "Down"):
+            session.key(name)
+        session.key("x", ("Alt_L",))
+        screen = session.wait_for(
+            glyphs, lambda s: s.row_text(7)[15:22] == "(Alt) X" and s.row_text(12)[21:23] == "1 ",
+            "the captured Alt+X and the stepped colours")
+        session.key("F10")
+        elapsed = session.wait_exit()
+        check(scenario.statuses() == ["0"], "status %s after F10" % scenario.statuses())
+        files = scenario.snapshot_c()
+        check(sorted(files) == ["QM.BAK", "QM.EXE"], "files on C: %s" % sorted(files))
+        check(files["QM.BAK"] == original, "QM.BAK is not the previous QM.EXE")
+        new = files["QM.EXE"]
+        check(len(new) == len(original), "length changed %d -> %d" % (len(original), len(new)))
+        differences = [i for i in range(len(new)) if new[i] != original[i]]
+        offset = original.index(MARKER) + len(MARKER)
+        check(differences == list(range(offset, offset + 5)),
+              "changed offsets %s, expected %d-%d" % (differences, offset, offset + 4))
+        written = tuple(new[offset:offset + 5])
+        check(written == (0x17, 0x60, 0x1F, 0x2D, 0x08),
+              "settings written %s" % " ".join("%02X" % b for b in written))
+        return "F10: 17 60 1F 2D 08 written, QM.BAK = old file (%.1f s)" % elapsed
+    finally:
+        scenario.cleanup(options.keep)
+
+
+def scenario_refusal(options, display, machine, glyphs):
+    """Alt+T captured, F10 refused with its message on row 15, any key clears it, Esc: status
+    0 and no file touched."""
+    scenario, session, _ = start_editor(options, display, machine, glyphs,
+                                        (0x07, 0x70, 0x0F, 0x2D, 0x08))
+    try:
+        before = scenario.snapshot_c()
+        session.key("t", ("Alt_L",))
+        session.wait_for(glyphs, lambda s: s.row_text(7)[15:22] == "(Alt) T", "Alt+T captured")
+        session.key("F10")
+        expected = "ALT T: used to terminate the program -- Hit any key to resume"
+        session.wait_for(glyphs, lambda s: s.row_text(15)[2:2 + len(expected)] == expected,
+                         "the refusal")
+        session.key("a")
+        session.wait_for(glyphs, lambda s: s.row_text(15)[1:79].strip() == "",
+                         "the refusal erased")
+        session.key("Escape")
+        elapsed = session.wait_exit()
+        check(scenario.statuses() == ["0"], "status %s" % scenario.statuses())
+        check(scenario.snapshot_c() == before, "files changed after a refused F10 and Esc")
+        return "Alt+T, F10 refused, key, Esc: status 0, files unchanged (%.1f s)" % elapsed
+    finally:
+        scenario.cleanup(options.keep)
+
+
+def command_editor(options, machine):
+    display = Display()
+    try:
+        glyphs = calibrate(options, display, machine)
+        for run in (scenario_escape, scenario_write, scenario_refusal):
+            print("%s: %s" % (machine, run(options, display, machine, glyphs)))
+    finally:
+        display.close()
+
+
+def expected_editor_screen(block):
+    """(character, attribute) for each of the 25 x 80 cells of the first editor screen for a
+    settings block; the title's notice (row 19 from column 34) is left as None."""
+    cells = [[(" ", 0x07)] * 80 for _ in range(25)]
+
+    def put(row, column, text, attribute):
+        for i, character in enumerate(text):
+            cells[row][column + i] = (character, attribute)
+
+    put(5, 0, "\u250c" + "\u2500" * 78 + "\u2510", 0x07)
+    for row in range(6, 20):
+        put(row, 0, "\u2502", 0x07)
+        put(row, 79, "\u2502", 0x07)
+    put(20, 0, "\u2514" + "\u2500" * 78 + "\u2518", 0x07)
+    for row, column, text in editor_layout():
+        put(row, column, text.replace("\x18", "\u2191").replace("\x19", "\u2193"), 0x07)
+    values = [block[0] >> 4, block[0] & 15, block[1] >> 4, block[1] & 15, block[2] >> 4,
+              block[2] & 15]
+    for item, value in enumerate(values):
+        row, column, label = editor_layout()[item + 2]
+        put(row, column + len(label) + 1, "%d " % value, 0x07)
+    text, highlight, status = block[0], block[1], block[2]
+    put(10, 40, "Text Text Text Text  ", text)
+    put(11, 40, "Text ", text)
+    put(11, 45, "<HighLight>", highlight)
+    put(11, 56, " Text", text)
+    put(12, 40, "Text Text Text Text  ", text)
+    put(13, 48, "Status", status)
+    names = [(0x01, "(R_Shift)"), (0x02, "(L_Shift)"), (0x04, "(Ctrl)"), (0x08, "(Alt)"),
+             (0x10, "(Scroll)"), (0x20, "(Num)"), (0x40, "(Caps)")]
+    key = "".join(name for mask, name in names if block[4] & mask) + {0x14: " T", 0x2E: " C"}[
+        block[3]]
+    put(6, 15, key, 0x07)
+    for column in range(34, 79):
+        cells[19][column] = None
+    return cells
+
+
+def command_screen(options, machine):
+    """The first editor screen, cell by cell (character and attribute), against what the
+    layout puts there; on a plain CGA this also proves the retrace-bracketed copy."""
+    block = (0x1E, 0x4F, 0x30, 0x14, 0x0C)
+    display = Display()
+    try:
+        glyphs = calibrate(options, display, machine)
+        scenario, session, _ = start_editor(options, display, machine, glyphs, block)
+        try:
+            image = session.screenshot()
+            session.key("Escape")
+            session.wait_exit()
+        finally:
+            scenario.cleanup(options.keep)
+        expected = expected_editor_screen(block)
+        decoded = glyphs.decode(image)
+        wrong = []
+        for row in range(25):
+            for column in range(80):
+                want = expected[row][column]
+                pixels = image.cell(row, column)
+                if want is None:
+                    got = decoded.cells[row][column]
+                    if got[2] != glyphs.background[0] or got[1] not in (
+                            glyphs.foreground[7], glyphs.background[0]):
+                        wrong.append((row, column, "title notice not light grey on black"))
+                    continue
+                character = want[0].encode("cp437")[0]
+                if pixels != glyphs.render_cell(character, want[1]):
+                    got = decoded.cells[row][column]
+                    wrong.append((row, column, "expected %r in %02X, shows %r" % (
+                        want[0], want[1], got[0])))
+        check(not wrong, "%d cells differ, first: %s\n%s" % (len(wrong), wrong[:8],
+                                                            decoded.dump()))
+        print("%s: all 2000 cells match (characters and attributes)" % machine)
+    finally:
+        display.close()
+
+
+def goertzel_power(samples, rate, frequency):
+    coefficient = 2 * math.cos(2 * math.pi * frequency / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + coefficient * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2
+
+
+def strongest_frequency(samples, rate, low, high, step):
+    best = None
+    frequency = low
+    while frequency <= high:
+        power = goertzel_power(samples, rate, frequency)
+        if best is None or power > best[1]:
+            best = (frequency, power)
+        frequency += step
+    return best[0]
+
+
+def read_wav(path):
+    with wave.open(path) as w:
+        rate, channels, width, count = (w.getframerate(), w.getnchannels(), w.getsampwidth(),
+                                        w.getnframes())
+        data = w.readframes(count)
+    check(width == 2, "WAV sample width %d" % width)
+    values = struct.unpack("<%dh" % (len(data) // 2), data)
+    return rate, [sum(values[i:i + channels]) / channels
+                  for i in range(0, len(values), channels)]
+
+
+def command_beep(options):
+    """A key that changes nothing sounds the signal: a WAV captured in DOSBox holds ~500 Hz,
+    ~637 Hz with a gap of three of its sixteen steps, then ~500 Hz again."""
+    display = Display()
+    # A slow emulated processor stretches the busy-loop tones to a measurable length.
+    scenario = Scenario(options, "svga_s3", "[cpu]\ncore=normal\ncycles=fixed 1000\n")
+    try:
+        scenario.make_target(4000, 1500, (0x07, 0x70, 0x0F, 0x14, 0x08))
+        scenario.write_batch([r"RUN D:\QMK.COM"])
+        session = Session(scenario, display)
+        glyphs = calibrate_light(session)
+        session.key("F6", ("Control_L",))
+        time.sleep(0.5)
+        session.key("a")
+        time.sleep(2.0)
+        session.key("F6", ("Control_L",))
+        time.sleep(0.5)
+        session.key("Escape")
+        session.wait_exit()
+        del glyphs
+        waves = [n for n in os.listdir(scenario.captures) if n.endswith(".wav")]
+        check(waves, "no WAV capture")
+        rate, samples = read_wav(os.path.join(scenario.captures, waves[0]))
+        tones = analyse_beep(rate, samples)
+        print("beep: " + tones)
+    finally:
+        scenario.cleanup(options.keep)
+        display.close()
+
+
+def calibrate_light(session):
+    """Waits until QMK.COM shows something other than a blank screen."""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        image = session.screenshot()
+        if len(set(image.cell(19, 2) + image.cell(5, 0))) > 1:
+            time.sleep(0.3)
+            return image
+        time.sleep(0.2)
+    raise TestFailure("the editor never appeared")
+
+
+def analyse_beep(rate, samples):
+    """Finds the sounding span, cuts it at the silence inside the middle tone and measures
+    each part; returns a summary or raises."""
+    window = rate // 1000  # 1 ms
+    levels = []
+    for start in range(0, len(samples) - window, window):
+        chunk = samples[start:start + window]
+        mean = sum(chunk) / window
+        levels.append(max(abs(x - mean) for x in chunk))
+    loud = max(levels)
+    check(loud > 1000, "the capture is silent (peak %d)" % loud)
+    on = [level > loud / 4 for level in levels]
+    first = on.index(True)
+    last = len(on) - 1 - on[::-1].index(True)
+    # Silent runs inside the sounding span: the gap of the middle tone.
+    gaps = []
+    run_start = None
+    for i in range(first, last + 1):
+        if not on[i] and run_start is None:
+            run_start = i
+        elif on[i] and run_start is not None:
+            gaps.append((run_start, i))
+            run_start = None
+    check(gaps, "no gap inside the signal (%d ms of sound)" % (last - first + 1))
+    gap = max(gaps, key=lambda g: g[1] - g[0])
+    total = last + 1 - first
+    frequency_parts = []
+    # The first tone: the first quarter of the span; the middle tone's first part ends at
+    # the gap; the last tone: the last quarter.
+    spans = [(first, first + total // 5), (gap[0] - (gap[1] - gap[0]), gap[0]),
+             (gap[1], gap[1] + (gap[1] - gap[0])), (last + 1 - total // 5, last + 1)]
+    for a, b in spans:
+        chunk = samples[a * window:b * window]
+        frequency_parts.append(strongest_frequency(chunk, rate, 300, 900, 1))
+    expected = [500.5, 637.4, 637.4, 500.5]
+    for measured, want in zip(frequency_parts, expected):
+        check(abs(measured - want) < 12, "tones measured %s Hz, expected %s" % (
+            frequency_parts, expected))
+    gap_share = (gap[1] - gap[0]) / total
+    # The middle tone is 16 steps of 1152 turns between two tones of 16 x 1024: its
+    # 3-step gap is 3 x 1152 / (16 x (1024 + 1152 + 1024)) = 6.75% of the signal.
+    check(0.04 < gap_share < 0.10, "gap is %.1f%% of the signal" % (100 * gap_share))
+    position = (gap[0] - first) / total
+    check(0.40 < position < 0.55, "gap starts at %.0f%% of the signal" % (100 * position))
+    return "%d ms of sound, tones %s Hz, gap %d ms at %.0f%%" % (
+        total, frequency_parts, gap[1] - gap[0], 100 * position)
+
+
+def command_keys(options):
+    """Records the int 16h words and shift bytes DOSBox's BIOS gives for a list of keys."""
+    display = Display()
+    scenario = Scenario(options, "svga_s3")
+    presses = [("a", ()), ("a", ("Shift_L",)), ("t", ("Alt_L",)), ("x", ("Control_L",)),
+               ("F10", ()), ("Up", ()), ("Down", ()), ("KP_Subtract", ()), ("KP_Add", ()),
+               ("minus", ()), ("equal", ()), ("space", ()), ("F1", ()), ("F1", ("Alt_L",)),
+               ("F1", ("Shift_L",)), ("F2", ("Control_L",)), ("Return", ()), ("Tab", ()),
+               ("BackSpace", ()), ("Home", ()), ("Left", ()), ("Delete", ()), ("1", ("Alt_L",)),
+               ("F10", ("Shift_L",)), ("c", ("Control_L", "Alt_L")), ("Escape", ())]
+    try:
+        scenario.write_batch([r"RUN D:\KEYLOG.COM"])
+        session = Session(scenario, display)
+        ready = os.path.join(scenario.drive_c, "READY")
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ready):
+            check(time.monotonic() < deadline, "KEYLOG.COM never became ready")
+            time.sleep(0.1)
+        time.sleep(0.3)
+        for name, modifiers in presses:
+            session.key(name, modifiers)
+        session.wait_exit()
+        with open(os.path.join(scenario.drive_c, "KEYS.BIN"), "rb") as f:
+            data = f.read()
+        records = [struct.unpack("<HBB", data[i:i + 4]) for i in range(0, len(data), 4)]
+        for (name, modifiers), record in zip(presses, records):
+            print("%-24s %04X shift %02X" % ("+".join(modifiers + (name,)), record[0],
+                                             record[1]))
+        check(len(records) == len(presses), "%d keys recorded for %d presses" % (
+            len(records), len(presses)))
+    finally:
+        scenario.cleanup(options.keep)
+        display.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qmk", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--make-target", required=True)
+    parser.add_argument("--elf")
+    parser.add_argument("--keep", action="store_true", help="keep the scenario directories")
+    parser.add_argument("command")
+    parser.add_argument("argument", nargs="?")
+    options = parser.parse_args()
+    started = time.monotonic()
+    try:
+        if options.command == "start-up":
+            command_start_up(options)
+        elif options.command == "file-check":
+            command_file_check(options, options.argument)
+        elif options.command == "editor":
+            command_editor(options, options.argument)
+        elif options.command == "screen":
+            command_screen(options, options.argument)
+        elif options.command == "beep":
+            command_beep(options)
+        elif options.command == "keys":
+            command_keys(options)
+        else:
+            parser.error("unknown command " + options.command)
+    except TestFailure as failure:
+        print("FAILED:", failure)
+        return 1
+    print("done in %.1f s" % (time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
