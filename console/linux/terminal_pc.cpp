@@ -1,18 +1,581 @@
-// Placeholder PC for the Linux build until the terminal-backed one is in place: the file
-// checks run, then the console refuses to open.
+// The PC services on a Linux terminal: the 80x25 text screen drawn with escape sequences,
+// the keyboard read as BIOS key words through the kitty keyboard protocol or the legacy
+// forms, and the speaker as the terminal bell.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/linux/bios_keys.h"
+#include "console/linux/key_decoder.h"
+#include "console/linux/screen_render.h"
+#include "console/linux/terminal_colours.h"
 #include "console/pc.h"
 
-const char* pc_open_console() { return "qmk: the terminal editor is not available in this build"; }
-void pc_close_console() {}
-uint16_t pc_equipment_list() { return 0x0020; }
-PcEgaInformation pc_ega_information() { return PcEgaInformation{3, 0}; }
-void pc_set_cursor(uint8_t, uint8_t) {}
-uint8_t pc_in(uint16_t) { return 0; }
-void pc_out(uint16_t, uint8_t) {}
-void pc_copy_to_display(uint16_t, const uint8_t*, uint16_t) {}
-bool pc_key_waiting() { return false; }
-uint16_t pc_read_key() { return 0x011B; }
-uint8_t pc_shift_byte() { return 0; }
+namespace {
+
+// How long a lone ESC (or an unfinished sequence) waits for the rest, in milliseconds.
+constexpr int kEscapeDelayMs = 25;
+// Longest wait for the terminal's answers to the keyboard-protocol query, in milliseconds.
+constexpr int kQueryWaitMs = 1000;
+// Time of one turn of the speaker's delay loop, in nanoseconds: the error signal's 51200
+// turns last about 0.2 s.
+constexpr long kDelayLoopTurnNs = 3900;
+// How long the close waits for key releases still on their way, in milliseconds.
+constexpr long kReleaseSettleMs = 30;
+// Kitty keyboard protocol flags: disambiguate (1), report event types (2), report all keys
+// as escape codes (8).
+constexpr char kKittyPushFlags[] = "\x1b[>11u";
+
+constexpr uint16_t kSpeakerControlPort = 0x61;
+constexpr uint16_t kCgaStatusPort = 0x3DA;
+constexpr uint8_t kSpeakerBits = 0x03;
+// Equipment list: initial video mode 80x25 colour (bits 4-5 = 10b).
+constexpr uint16_t kColourEquipment = 0x0020;
+// The EGA probe's answer: 256 KB, colour. A terminal never shows snow.
+constexpr PcEgaInformation kEgaAnswer = {3, 0};
+// Vertical retrace bit of the CGA status register, always set.
+constexpr uint8_t kRetraceStatus = 0x08;
+constexpr uint16_t kEscKeyWord = 0x011B;
+
+// TIOCLINUX subcode: read the kernel's shift state.
+constexpr char kTioclinuxGetShiftState = 6;
+
+// Signals that end the process, whose handler puts the terminal back first.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+struct QueuedKey {
+    uint16_t word;
+    uint8_t shift_byte;
+};
+
+// The one terminal session of the run.
+struct TerminalState {
+    bool open;
+    termios saved_modes;  // the terminal's modes as found
+    bool kitty;           // the kitty keyboard protocol is in use
+    bool linux_console;   // modifiers and locks come from the console itself
+    ColourDepth depth;
+    uint8_t wanted[kRenderBytes];  // the last screen copied to the display
+    bool has_wanted;
+    uint8_t shown[kRenderBytes];  // what the terminal shows now, when shown_valid
+    bool shown_valid;
+    int cursor_row;              // 0-24
+    int cursor_column;           // 0-79
+    bool too_small;              // the window is smaller than 80x25: a notice instead
+    bool aborting;               // Esc while too small, or input gone: Esc from now on
+    std::vector<uint8_t> input;  // bytes read and not decoded yet
+    timespec input_time;         // when the last input bytes arrived
+    std::deque<QueuedKey> keys;  // decoded key words, oldest first
+    KeyboardState keyboard;
+    uint8_t shift_byte;  // as at the last key read
+    uint8_t port_61;     // last value written to the speaker port
+    bool bell_armed;     // the next speaker-on rings the bell
+    int wake_pipe[2];    // written by the SIGWINCH handler to end a wait
+};
+
+TerminalState Terminal = {};
+
+// Shared with the signal handlers: what puts the terminal back, kept ready in plain memory.
+char restore_bytes[128];
+size_t restore_length = 0;
+termios restore_modes;
+volatile sig_atomic_t restore_armed = 0;
+volatile sig_atomic_t window_changed = 0;
+
+void write_all(const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t put = write(STDOUT_FILENO, bytes, length);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return;
+        }
+        bytes += put;
+        length -= size_t(put);
+    }
+}
+
+void write_text(const std::string& text) {
+    write_all(text.data(), text.size());
+}
+
+void restore_terminal_now() {
+    write_all(restore_bytes, restore_length);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
+}
+
+void on_ending_signal(int signal_number) {
+    if (restore_armed) {
+        restore_armed = 0;
+        restore_terminal_now();
+    }
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, nullptr);
+    // Delivered with the default action as soon as this handler returns.
+    raise(signal_number);
+}
+
+void on_window_change(int) {
+    const int saved_errno = errno;
+    window_changed = 1;
+    const char wake = 1;
+    if (write(Terminal.wake_pipe[1], &wake, 1) < 0) {
+        // The pipe is full: a wake-up is already pending.
+    }
+    errno = saved_errno;
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+void install_handlers() {
+    for (int signal_number : kEndingSignals) {
+        set_handler(signal_number, on_ending_signal);
+    }
+    set_handler(SIGWINCH, on_window_change);
+}
+
+void remove_handlers() {
+    for (int signal_number : kEndingSignals) {
+        set_handler(signal_number, SIG_DFL);
+    }
+    set_handler(SIGWINCH, SIG_DFL);
+}
+
+long milliseconds_since(const timespec& then) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
+
+// Waits up to `timeout_ms` (-1: no limit) for input or a window change. Returns true when
+// input is readable.
+bool wait_for_input(int timeout_ms) {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {Terminal.wake_pipe[0], POLLIN, 0}};
+    const int ready = poll(watched, 2, timeout_ms);
+    if (ready <= 0) {
+        return false;
+    }
+    if (watched[1].revents & POLLIN) {
+        char drained[16];
+        if (read(Terminal.wake_pipe[0], drained, sizeof drained) < 0) {
+            // Nothing to drain: another reader got it.
+        }
+    }
+    if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        Terminal.aborting = true;
+        return false;
+    }
+    return (watched[0].revents & POLLIN) != 0;
+}
+
+// Reads what input is there without waiting. The terminal gone counts as Esc.
+void read_available_input() {
+    for (;;) {
+        pollfd watched = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&watched, 1, 0) <= 0) {
+            return;
+        }
+        if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            Terminal.aborting = true;
+            return;
+        }
+        uint8_t bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            Terminal.aborting = true;
+            return;
+        }
+        Terminal.input.insert(Terminal.input.end(), bytes, bytes + got);
+        clock_gettime(CLOCK_MONOTONIC, &Terminal.input_time);
+    }
+}
+
+uint8_t linux_console_shift_byte() {
+    char shift_state = kTioclinuxGetShiftState;
+    char leds = 0;
+    if (ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) != 0) {
+        shift_state = 0;
+    }
+    if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0) {
+        leds = 0;
+    }
+    return console_shift_byte(uint8_t(shift_state), leds & 0x07);
+}
+
+// A key the keyboard gave: queued, or while the window is too small dropped, an
+// unmodified Esc then ending the run.
+void accept_key(BiosKey key) {
+    if (!key.is_key) {
+        return;
+    }
+    if (Terminal.too_small) {
+        if (key.word == kEscKeyWord && key.shift_byte == 0) {
+            Terminal.aborting = true;
+        }
+        return;
+    }
+    Terminal.keys.push_back(QueuedKey{key.word, key.shift_byte});
+}
+
+// Decodes the buffered input into keys. With `complete`, an unfinished sequence is
+// decoded as far as it goes.
+void decode_input(bool complete) {
+    size_t used = 0;
+    while (used < Terminal.input.size()) {
+        const DecodedInput decoded =
+            decode_key(Terminal.input.data() + used, Terminal.input.size() - used, complete);
+        if (decoded.length == 0) {
+            break;
+        }
+        used += decoded.length;
+        if (!decoded.has_event) {
+            continue;
+        }
+        KeyEvent event = decoded.event;
+        if (Terminal.linux_console) {
+            // The console knows the sides of Shift and the locks; Ctrl and Alt come from
+            // the bytes as well as from the console.
+            const uint8_t console = linux_console_shift_byte();
+            BiosKey key = apply_key_event(Terminal.keyboard, event);
+            if (key.is_key || event.action != KeyAction::kRelease) {
+                const uint8_t held_bytes = key.shift_byte & (kShiftCtrl | kShiftAlt);
+                uint8_t shift_byte = uint8_t(console | held_bytes);
+                if ((console & (kShiftLeftShift | kShiftRightShift)) == 0) {
+                    shift_byte |= key.shift_byte & kShiftLeftShift;
+                }
+                const uint16_t word = bios_key_word(event.key, shift_byte);
+                key = BiosKey{word != 0 && key.is_key, word, shift_byte};
+            }
+            accept_key(key);
+            continue;
+        }
+        accept_key(apply_key_event(Terminal.keyboard, event));
+    }
+    Terminal.input.erase(Terminal.input.begin(), Terminal.input.begin() + long(used));
+}
+
+// Reads and decodes what has arrived, without waiting.
+void poll_keyboard() {
+    read_available_input();
+    decode_input(false);
+    if (!Terminal.input.empty() && milliseconds_since(Terminal.input_time) >= kEscapeDelayMs) {
+        decode_input(true);
+    }
+}
+
+bool window_is_large_enough() {
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return true;  // a terminal that does not tell its size is taken as large enough
+    }
+    return size.ws_col >= kRenderColumns && size.ws_row >= kRenderRows;
+}
+
+// The notice shown instead of the screen while the window is too small: short lines,
+// each cut to the window's width and only as many as it has rows.
+void show_too_small_notice() {
+    winsize size = {};
+    ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+    const std::string lines[] = {
+        "qmk needs a window of at least 80x25.",
+        "Now " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+            ": make it larger to go on,",
+        "or press Esc to leave without changes.",
+    };
+    std::string out = "\x1b[?25l\x1b[0m\x1b[2J";
+    for (int row = 0; row < 3 && row < size.ws_row; ++row) {
+        append_cursor_move(out, row, 0);
+        out += lines[row].substr(0, size.ws_col);
+    }
+    write_text(out);
+}
+
+void draw_wanted_screen() {
+    if (!Terminal.has_wanted || Terminal.too_small || Terminal.aborting) {
+        return;
+    }
+    std::string out;
+    render_screen(Terminal.shown_valid ? Terminal.shown : nullptr, Terminal.wanted, Terminal.depth,
+                  Terminal.cursor_row, Terminal.cursor_column, out);
+    write_text(out);
+    memcpy(Terminal.shown, Terminal.wanted, kRenderBytes);
+    Terminal.shown_valid = true;
+}
+
+// After a window change: the notice when too small, a full redraw once large enough.
+void handle_window_change() {
+    if (!window_changed) {
+        return;
+    }
+    window_changed = 0;
+    Terminal.too_small = !window_is_large_enough();
+    Terminal.shown_valid = false;
+    if (Terminal.aborting) {
+        return;
+    }
+    if (Terminal.too_small) {
+        Terminal.keys.clear();
+        show_too_small_notice();
+    } else {
+        draw_wanted_screen();
+    }
+}
+
+// Asks whether the terminal speaks the kitty keyboard protocol: its flags reply comes
+// before the primary device attributes reply, which every terminal sends.
+bool terminal_has_kitty_protocol() {
+    write_text("\x1b[?u\x1b[c");
+    std::string replies;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    bool kitty = false;
+    for (;;) {
+        const long left = kQueryWaitMs - milliseconds_since(start);
+        if (left <= 0 || !wait_for_input(int(left))) {
+            if (left <= 0 || Terminal.aborting) {
+                return kitty;
+            }
+            continue;
+        }
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
+            continue;
+        }
+        replies.append(bytes, size_t(got));
+        // Scan complete replies: CSI ? digits u (keyboard flags), CSI ? ... c (attributes).
+        for (size_t at = replies.find("\x1b[?"); at != std::string::npos;
+             at = replies.find("\x1b[?", at + 1)) {
+            size_t end = at + 3;
+            while (end < replies.size() &&
+                   ((replies[end] >= '0' && replies[end] <= '9') || replies[end] == ';')) {
+                ++end;
+            }
+            if (end >= replies.size()) {
+                break;
+            }
+            if (replies[end] == 'u') {
+                kitty = true;
+            } else if (replies[end] == 'c') {
+                return kitty;
+            }
+        }
+    }
+}
+
+// The bytes that undo the session's modes, in order: keyboard modes on the alternate
+// screen, colours, cursor, then back to the main screen.
+std::string restore_sequence(bool kitty) {
+    std::string out;
+    out += kitty ? "\x1b[<u" : "\x1b>\x1b[>4m\x1b[?1036r";
+    out += "\x1b[0m\x1b[?25h\x1b[?1049l";
+    return out;
+}
+
+}  // namespace
+
+const char* pc_open_console() {
+    if (Terminal.open) {
+        return nullptr;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        return "qmk: not a terminal";
+    }
+    termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) {
+        return "qmk: not a terminal";
+    }
+    if (pipe2(Terminal.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return "qmk: cannot watch the terminal";
+    }
+    Terminal.saved_modes = modes;
+    restore_modes = modes;
+    // Until the keyboard mode is known, only the main-screen part needs undoing.
+    const std::string basic = restore_sequence(false).substr(strlen("\x1b>\x1b[>4m\x1b[?1036r"));
+    memcpy(restore_bytes, basic.data(), basic.size());
+    restore_length = basic.size();
+    install_handlers();
+
+    // Raw input: bytes as they come, no signals, flow control or literal-next from the
+    // keyboard (Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z are keys); no output processing.
+    termios raw = modes;
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    restore_armed = 1;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    Terminal.open = true;
+
+    write_text("\x1b[?1049h");
+    Terminal.kitty = terminal_has_kitty_protocol();
+    const std::string restore = restore_sequence(Terminal.kitty);
+    restore_armed = 0;
+    memcpy(restore_bytes, restore.data(), restore.size());
+    restore_length = restore.size();
+    restore_armed = 1;
+    if (Terminal.kitty) {
+        write_text(kKittyPushFlags);
+    } else {
+        // Alt+key as ESC key, Ctrl and Alt combinations as CSI 27 ; m ; code ~, keypad
+        // keys as ESC O x; each undone by the restore sequence.
+        write_text("\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=");
+    }
+    char shift_state = kTioclinuxGetShiftState;
+    Terminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
+    Terminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
+    Terminal.too_small = !window_is_large_enough();
+    Terminal.input.clear();
+    Terminal.bell_armed = true;
+    if (Terminal.too_small) {
+        show_too_small_notice();
+    }
+    return nullptr;
+}
+
+void pc_close_console() {
+    if (!Terminal.open) {
+        return;
+    }
+    Terminal.open = false;
+    restore_armed = 0;
+    write_all(restore_bytes, restore_length);
+    if (Terminal.kitty) {
+        // Lets the release events of the last key, sent before the terminal saw the flags
+        // popped, arrive and be discarded with the rest of the unread input.
+        tcdrain(STDOUT_FILENO);
+        timespec pause = {0, kReleaseSettleMs * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
+    remove_handlers();
+    close(Terminal.wake_pipe[0]);
+    close(Terminal.wake_pipe[1]);
+}
+
+uint16_t pc_equipment_list() {
+    return kColourEquipment;
+}
+
+PcEgaInformation pc_ega_information() {
+    return kEgaAnswer;
+}
+
+void pc_set_cursor(uint8_t row, uint8_t column) {
+    Terminal.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
+    Terminal.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
+    if (!Terminal.open || Terminal.too_small || Terminal.aborting) {
+        return;
+    }
+    std::string out;
+    append_cursor_move(out, Terminal.cursor_row, Terminal.cursor_column);
+    write_text(out);
+}
+
+uint8_t pc_in(uint16_t port) {
+    if (port == kSpeakerControlPort) {
+        return Terminal.port_61;
+    }
+    if (port == kCgaStatusPort) {
+        return kRetraceStatus;
+    }
+    return 0xFF;
+}
+
+void pc_out(uint16_t port, uint8_t value) {
+    if (port != kSpeakerControlPort) {
+        return;
+    }
+    const bool sounding = (value & kSpeakerBits) == kSpeakerBits;
+    const bool was_sounding = (Terminal.port_61 & kSpeakerBits) == kSpeakerBits;
+    Terminal.port_61 = value;
+    if (sounding && !was_sounding && Terminal.bell_armed && Terminal.open) {
+        Terminal.bell_armed = false;
+        write_all("\a", 1);
+    }
+}
+
+void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
+    const size_t length = count < kRenderBytes ? count : kRenderBytes;
+    memcpy(Terminal.wanted, bytes, length);
+    Terminal.has_wanted = true;
+    if (!Terminal.open) {
+        return;
+    }
+    handle_window_change();
+    draw_wanted_screen();
+}
+
+bool pc_key_waiting() {
+    if (!Terminal.open) {
+        return false;
+    }
+    handle_window_change();
+    poll_keyboard();
+    handle_window_change();
+    return !Terminal.aborting && !Terminal.keys.empty();
+}
+
+uint16_t pc_read_key() {
+    for (;;) {
+        if (!Terminal.open || Terminal.aborting) {
+            Terminal.shift_byte = 0;
+            return kEscKeyWord;
+        }
+        handle_window_change();
+        poll_keyboard();
+        handle_window_change();
+        if (Terminal.aborting) {
+            continue;
+        }
+        if (!Terminal.keys.empty()) {
+            const QueuedKey key = Terminal.keys.front();
+            Terminal.keys.pop_front();
+            Terminal.shift_byte = key.shift_byte;
+            Terminal.bell_armed = true;
+            return key.word;
+        }
+        const int timeout = Terminal.input.empty() ? -1 : kEscapeDelayMs;
+        wait_for_input(timeout);
+    }
+}
+
+uint8_t pc_shift_byte() {
+    return Terminal.shift_byte;
+}
+
 void pc_interrupts_off() {}
+
 void pc_interrupts_on() {}
-void pc_delay_loop(uint16_t) {}
+
+void pc_delay_loop(uint16_t iterations) {
+    timespec pause = {0, long(iterations) * kDelayLoopTurnNs};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}

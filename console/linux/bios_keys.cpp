@@ -1,0 +1,214 @@
+#include "console/linux/bios_keys.h"
+
+namespace {
+
+// How a lock turns Shift round on a key.
+enum class LockKind : uint8_t {
+    kNone,
+    kLetter,  // Caps Lock
+    kKeypad,  // Num Lock
+};
+
+// Key words of one key for int 16h AH=00h, 0 where it gives none.
+struct BiosKeyRow {
+    LockKind lock;
+    uint16_t normal;
+    uint16_t shifted;
+    uint16_t ctrl;
+    uint16_t alt;
+};
+
+constexpr LockKind N = LockKind::kNone;
+constexpr LockKind L = LockKind::kLetter;
+constexpr LockKind K = LockKind::kKeypad;
+
+// Indexed by scan code 0-88.
+constexpr BiosKeyRow kBiosKeys[89] = {
+    //      normal  shifted ctrl    alt        scan code: key
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 0: none
+    {N, 0x011B, 0x011B, 0x011B, 0x0000},  // 1: Esc
+    {N, 0x0231, 0x0221, 0x0000, 0x7800},  // 2: 1 !
+    {N, 0x0332, 0x0340, 0x0300, 0x7900},  // 3: 2 @
+    {N, 0x0433, 0x0423, 0x0000, 0x7A00},  // 4: 3 #
+    {N, 0x0534, 0x0524, 0x0000, 0x7B00},  // 5: 4 $
+    {N, 0x0635, 0x0625, 0x0000, 0x7C00},  // 6: 5 %
+    {N, 0x0736, 0x075E, 0x071E, 0x7D00},  // 7: 6 ^
+    {N, 0x0837, 0x0826, 0x0000, 0x7E00},  // 8: 7 &
+    {N, 0x0938, 0x092A, 0x0000, 0x7F00},  // 9: 8 *
+    {N, 0x0A39, 0x0A28, 0x0000, 0x8000},  // 10: 9 (
+    {N, 0x0B30, 0x0B29, 0x0000, 0x8100},  // 11: 0 )
+    {N, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // 12: - _
+    {N, 0x0D3D, 0x0D2B, 0x0000, 0x8300},  // 13: = +
+    {N, 0x0E08, 0x0E08, 0x0E7F, 0x0000},  // 14: Backspace
+    {N, 0x0F09, 0x0F00, 0x0000, 0x0000},  // 15: Tab
+    {L, 0x1071, 0x1051, 0x1011, 0x1000},  // 16: Q
+    {L, 0x1177, 0x1157, 0x1117, 0x1100},  // 17: W
+    {L, 0x1265, 0x1245, 0x1205, 0x1200},  // 18: E
+    {L, 0x1372, 0x1352, 0x1312, 0x1300},  // 19: R
+    {L, 0x1474, 0x1454, 0x1414, 0x1400},  // 20: T
+    {L, 0x1579, 0x1559, 0x1519, 0x1500},  // 21: Y
+    {L, 0x1675, 0x1655, 0x1615, 0x1600},  // 22: U
+    {L, 0x1769, 0x1749, 0x1709, 0x1700},  // 23: I
+    {L, 0x186F, 0x184F, 0x180F, 0x1800},  // 24: O
+    {L, 0x1970, 0x1950, 0x1910, 0x1900},  // 25: P
+    {N, 0x1A5B, 0x1A7B, 0x1A1B, 0x0000},  // 26: [ {
+    {N, 0x1B5D, 0x1B7D, 0x1B1D, 0x0000},  // 27: ] }
+    {N, 0x1C0D, 0x1C0D, 0x1C0A, 0x0000},  // 28: Enter
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 29: Ctrl
+    {L, 0x1E61, 0x1E41, 0x1E01, 0x1E00},  // 30: A
+    {L, 0x1F73, 0x1F53, 0x1F13, 0x1F00},  // 31: S
+    {L, 0x2064, 0x2044, 0x2004, 0x2000},  // 32: D
+    {L, 0x2166, 0x2146, 0x2106, 0x2100},  // 33: F
+    {L, 0x2267, 0x2247, 0x2207, 0x2200},  // 34: G
+    {L, 0x2368, 0x2348, 0x2308, 0x2300},  // 35: H
+    {L, 0x246A, 0x244A, 0x240A, 0x2400},  // 36: J
+    {L, 0x256B, 0x254B, 0x250B, 0x2500},  // 37: K
+    {L, 0x266C, 0x264C, 0x260C, 0x2600},  // 38: L
+    {N, 0x273B, 0x273A, 0x0000, 0x0000},  // 39: ; :
+    {N, 0x2827, 0x2822, 0x0000, 0x0000},  // 40: ' "
+    {N, 0x2960, 0x297E, 0x0000, 0x0000},  // 41: ` ~
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 42: left Shift
+    {N, 0x2B5C, 0x2B7C, 0x2B1C, 0x0000},  // 43: \ |
+    {L, 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},  // 44: Z
+    {L, 0x2D78, 0x2D58, 0x2D18, 0x2D00},  // 45: X
+    {L, 0x2E63, 0x2E43, 0x2E03, 0x2E00},  // 46: C
+    {L, 0x2F76, 0x2F56, 0x2F16, 0x2F00},  // 47: V
+    {L, 0x3062, 0x3042, 0x3002, 0x3000},  // 48: B
+    {L, 0x316E, 0x314E, 0x310E, 0x3100},  // 49: N
+    {L, 0x326D, 0x324D, 0x320D, 0x3200},  // 50: M
+    {N, 0x332C, 0x333C, 0x0000, 0x0000},  // 51: , <
+    {N, 0x342E, 0x343E, 0x0000, 0x0000},  // 52: . >
+    {N, 0x352F, 0x353F, 0x0000, 0x0000},  // 53: / ?
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 54: right Shift
+    {N, 0x372A, 0x372A, 0x0000, 0x0000},  // 55: keypad *
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 56: Alt
+    {N, 0x3920, 0x3920, 0x3920, 0x3920},  // 57: Space
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 58: Caps Lock
+    {N, 0x3B00, 0x5400, 0x5E00, 0x6800},  // 59: F1
+    {N, 0x3C00, 0x5500, 0x5F00, 0x6900},  // 60: F2
+    {N, 0x3D00, 0x5600, 0x6000, 0x6A00},  // 61: F3
+    {N, 0x3E00, 0x5700, 0x6100, 0x6B00},  // 62: F4
+    {N, 0x3F00, 0x5800, 0x6200, 0x6C00},  // 63: F5
+    {N, 0x4000, 0x5900, 0x6300, 0x6D00},  // 64: F6
+    {N, 0x4100, 0x5A00, 0x6400, 0x6E00},  // 65: F7
+    {N, 0x4200, 0x5B00, 0x6500, 0x6F00},  // 66: F8
+    {N, 0x4300, 0x5C00, 0x6600, 0x7000},  // 67: F9
+    {N, 0x4400, 0x5D00, 0x6700, 0x7100},  // 68: F10
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 69: Num Lock
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 70: Scroll Lock
+    {K, 0x4700, 0x4737, 0x7700, 0x0000},  // 71: Home, keypad 7
+    {K, 0x4800, 0x4838, 0x0000, 0x0000},  // 72: Up, keypad 8
+    {K, 0x4900, 0x4939, 0x8400, 0x0000},  // 73: PgUp, keypad 9
+    {N, 0x4A2D, 0x4A2D, 0x0000, 0x0000},  // 74: keypad -
+    {K, 0x4B00, 0x4B34, 0x7300, 0x0000},  // 75: Left, keypad 4
+    {K, 0x0000, 0x4C35, 0x0000, 0x0000},  // 76: keypad 5
+    {K, 0x4D00, 0x4D36, 0x7400, 0x0000},  // 77: Right, keypad 6
+    {N, 0x4E2B, 0x4E2B, 0x0000, 0x0000},  // 78: keypad +
+    {K, 0x4F00, 0x4F31, 0x7500, 0x0000},  // 79: End, keypad 1
+    {K, 0x5000, 0x5032, 0x0000, 0x0000},  // 80: Down, keypad 2
+    {K, 0x5100, 0x5133, 0x7600, 0x0000},  // 81: PgDn, keypad 3
+    {K, 0x5200, 0x5230, 0x0000, 0x0000},  // 82: Ins, keypad 0
+    {K, 0x5300, 0x532E, 0x0000, 0x0000},  // 83: Del, keypad .
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 84: SysRq
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 85
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 86
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 87: F11
+    {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 88: F12
+};
+
+// Ctrl+PrtSc, the one combination of the separate Print Screen key that is a key word
+// (the others print the screen or are SysRq).
+constexpr uint16_t kCtrlPrintScreenWord = 0x7200;
+
+constexpr uint8_t kShiftBits = kShiftLeftShift | kShiftRightShift;
+
+}  // namespace
+
+uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
+    if (key == kKeyPrintScreen) {
+        const bool ctrl_only = (shift_byte & (kShiftCtrl | kShiftAlt)) == kShiftCtrl;
+        return ctrl_only ? kCtrlPrintScreenWord : 0;
+    }
+    if (key >= sizeof kBiosKeys / sizeof kBiosKeys[0]) {
+        return 0;
+    }
+    const BiosKeyRow& row = kBiosKeys[key];
+    if (shift_byte & kShiftAlt) {
+        return row.alt;
+    }
+    if (shift_byte & kShiftCtrl) {
+        return row.ctrl;
+    }
+    bool shifted = (shift_byte & kShiftBits) != 0;
+    if ((row.lock == LockKind::kLetter && (shift_byte & kShiftCapsLock)) ||
+        (row.lock == LockKind::kKeypad && (shift_byte & kShiftNumLock))) {
+        shifted = !shifted;
+    }
+    return shifted ? row.shifted : row.normal;
+}
+
+BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
+    const bool down = event.action != KeyAction::kRelease;
+    // A modifier key's own bit in its event differs between terminal versions: only the
+    // event's key and action count for it.
+    if (event.key == kKeyLeftShift) {
+        state.left_shift_held = down;
+    } else if (event.key == kKeyRightShift) {
+        state.right_shift_held = down;
+    }
+    const bool modifier_key = event.key == kKeyLeftShift || event.key == kKeyRightShift ||
+                              event.key == kKeyCtrl || event.key == kKeyAlt ||
+                              event.key == kKeyCapsLock || event.key == kKeyNumLock ||
+                              event.key == kKeyScrollLock;
+    uint8_t shift_byte = 0;
+    if (modifier_key) {
+        shift_byte = uint8_t(state.shift_byte & ~kShiftBits);
+        shift_byte |= state.left_shift_held ? kShiftLeftShift : 0;
+        shift_byte |= state.right_shift_held ? kShiftRightShift : 0;
+    } else {
+        if (event.modifiers & kModShift) {
+            shift_byte |= state.left_shift_held ? kShiftLeftShift : 0;
+            shift_byte |= state.right_shift_held ? kShiftRightShift : 0;
+            if ((shift_byte & kShiftBits) == 0) {
+                shift_byte |= kShiftLeftShift;
+            }
+        }
+        shift_byte |= (event.modifiers & kModCtrl) ? kShiftCtrl : 0;
+        shift_byte |= (event.modifiers & kModAlt) ? kShiftAlt : 0;
+        shift_byte |= (event.modifiers & kModCapsLock) ? kShiftCapsLock : 0;
+        shift_byte |= (event.modifiers & kModNumLock) ? kShiftNumLock : 0;
+    }
+    state.shift_byte = shift_byte;
+    if (!down || modifier_key) {
+        return BiosKey{false, 0, shift_byte};
+    }
+    const uint16_t word = bios_key_word(event.key, shift_byte);
+    return BiosKey{word != 0, word, shift_byte};
+}
+
+uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
+    // Kernel shift-state bits (KG_SHIFT, KG_CTRL, KG_ALT, KG_SHIFTL, KG_SHIFTR, KG_CTRLL,
+    // KG_CTRLR) and LED flags (LED_SCR, LED_NUM, LED_CAP).
+    constexpr int kShift = 1 << 0;
+    constexpr int kCtrl = 1 << 2;
+    constexpr int kAlt = 1 << 3;
+    constexpr int kShiftLeft = 1 << 4;
+    constexpr int kShiftRight = 1 << 5;
+    constexpr int kCtrlLeft = 1 << 6;
+    constexpr int kCtrlRight = 1 << 7;
+    constexpr int kLedScroll = 1;
+    constexpr int kLedNum = 2;
+    constexpr int kLedCaps = 4;
+    uint8_t byte = 0;
+    byte |= (kernel_shift_state & kShiftLeft) ? kShiftLeftShift : 0;
+    byte |= (kernel_shift_state & kShiftRight) ? kShiftRightShift : 0;
+    if ((kernel_shift_state & kShift) && (byte & kShiftBits) == 0) {
+        byte |= kShiftLeftShift;
+    }
+    byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kShiftCtrl : 0;
+    byte |= (kernel_shift_state & kAlt) ? kShiftAlt : 0;
+    byte |= (led_flags & kLedScroll) ? kShiftScrollLock : 0;
+    byte |= (led_flags & kLedNum) ? kShiftNumLock : 0;
+    byte |= (led_flags & kLedCaps) ? kShiftCapsLock : 0;
+    return byte;
+}

@@ -1,0 +1,469 @@
+#include "console/linux/key_decoder.h"
+
+namespace {
+
+constexpr uint8_t kEscape = 0x1B;
+
+// The key that types a printable ASCII character (0x20-0x7E) on a US PC keyboard, and
+// whether it needs Shift.
+struct CharacterKey {
+    uint8_t key;
+    bool shifted;
+};
+
+CharacterKey character_key(uint8_t c) {
+    // Keys of the digit row, '1' to '0', and the characters Shift gives on them.
+    static const char kDigits[] = "1234567890";
+    static const char kShiftedDigits[] = "!@#$%^&*()";
+    // Letters in alphabetical order: their scan codes.
+    static const uint8_t kLetterKeys[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    // Punctuation: plain, shifted, scan code.
+    struct Punctuation {
+        char plain;
+        char shifted;
+        uint8_t key;
+    };
+    static const Punctuation kPunctuation[] = {
+        {'-', '_', 12}, {'=', '+', 13},  {'[', '{', 26}, {']', '}', 27},
+        {';', ':', 39}, {'\'', '"', 40}, {'`', '~', 41}, {'\\', '|', 43},
+        {',', '<', 51}, {'.', '>', 52},  {'/', '?', 53},
+    };
+    if (c >= 'a' && c <= 'z') {
+        return {kLetterKeys[c - 'a'], false};
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return {kLetterKeys[c - 'A'], true};
+    }
+    if (c == ' ') {
+        return {kKeySpace, false};
+    }
+    for (int i = 0; i < 10; ++i) {
+        if (c == kDigits[i]) {
+            return {uint8_t(2 + i), false};
+        }
+        if (c == kShiftedDigits[i]) {
+            return {uint8_t(2 + i), true};
+        }
+    }
+    for (const Punctuation& p : kPunctuation) {
+        if (c == p.plain) {
+            return {p.key, false};
+        }
+        if (c == p.shifted) {
+            return {p.key, true};
+        }
+    }
+    return {kKeyNone, false};
+}
+
+DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
+                      KeyAction action = KeyAction::kPress) {
+    return DecodedInput{length, true, KeyEvent{key, modifiers, action}};
+}
+
+DecodedInput no_event(size_t length) {
+    return DecodedInput{length, false, KeyEvent{}};
+}
+
+// A single byte below 0x80 other than ESC. The plain key wins where a control byte is
+// also a Ctrl combination (0x09 Tab, 0x0D Enter, 0x7F Backspace); 0x08 is Ctrl+H.
+DecodedInput decode_byte(uint8_t c) {
+    switch (c) {
+        case 0x09:
+            return event_of(1, kKeyTab, 0);
+        case 0x0D:
+            return event_of(1, kKeyEnter, 0);
+        case 0x7F:
+            return event_of(1, kKeyBackspace, 0);
+        case 0x00:  // Ctrl+@, the @ being Shift+2
+            return event_of(1, 3, kModCtrl);
+        case 0x1C:
+            return event_of(1, 43, kModCtrl);
+        case 0x1D:
+            return event_of(1, 27, kModCtrl);
+        case 0x1E:  // Ctrl+^, the ^ being Shift+6
+            return event_of(1, 7, kModCtrl);
+        case 0x1F:  // Ctrl+_, the _ being Shift+-
+            return event_of(1, 12, kModCtrl);
+        default:
+            break;
+    }
+    if (c < 0x20) {
+        return event_of(1, character_key(uint8_t('a' + c - 1)).key, kModCtrl);
+    }
+    const CharacterKey k = character_key(c);
+    if (k.key == kKeyNone) {
+        return no_event(1);
+    }
+    return event_of(1, k.key, k.shifted ? kModShift : 0);
+}
+
+// Length of a UTF-8 sequence from its first byte (1 for a stray continuation byte).
+size_t utf8_length(uint8_t c) {
+    if (c >= 0xF0) {
+        return 4;
+    }
+    if (c >= 0xE0) {
+        return 3;
+    }
+    if (c >= 0xC0) {
+        return 2;
+    }
+    return 1;
+}
+
+// Key codes of the kitty keyboard protocol's functional keys (57358 up) that the PC
+// keyboard has.
+struct FunctionalKey {
+    uint32_t code;
+    uint8_t key;
+};
+//                                           code   scan code
+constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
+                                             {57359, kKeyScrollLock},
+                                             {57360, kKeyNumLock},
+                                             {57361, kKeyPrintScreen},
+                                             {57362, kKeyPause},
+                                             {57399, kKeyInsert},  // KP_0
+                                             {57400, kKeyEnd},
+                                             {57401, kKeyDown},
+                                             {57402, kKeyPageDown},
+                                             {57403, kKeyLeft},
+                                             {57404, kKeyKeypad5},
+                                             {57405, kKeyRight},
+                                             {57406, kKeyHome},
+                                             {57407, kKeyUp},
+                                             {57408, kKeyPageUp},  // KP_9
+                                             {57409, kKeyDelete},  // KP_DECIMAL
+                                             {57410, 53},          // KP_DIVIDE
+                                             {57411, 55},          // KP_MULTIPLY
+                                             {57412, kKeyKeypadMinus},
+                                             {57413, kKeyKeypadPlus},
+                                             {57414, kKeyEnter},  // KP_ENTER
+                                             {57417, kKeyLeft},   // KP_LEFT
+                                             {57418, kKeyRight},
+                                             {57419, kKeyUp},
+                                             {57420, kKeyDown},
+                                             {57421, kKeyPageUp},
+                                             {57422, kKeyPageDown},
+                                             {57423, kKeyHome},
+                                             {57424, kKeyEnd},
+                                             {57425, kKeyInsert},
+                                             {57426, kKeyDelete},
+                                             {57427, kKeyKeypad5},  // KP_BEGIN
+                                             {57441, kKeyLeftShift},
+                                             {57442, kKeyCtrl},  // LEFT_CONTROL
+                                             {57443, kKeyAlt},   // LEFT_ALT
+                                             {57447, kKeyRightShift},
+                                             {57448, kKeyCtrl},  // RIGHT_CONTROL
+                                             {57449, kKeyAlt}};  // RIGHT_ALT
+
+// The key of a kitty (or xterm formatOtherKeys / modifyOtherKeys) key code, with Shift
+// added for an upper-case letter or a shifted character.
+CharacterKey code_key(uint32_t code) {
+    switch (code) {
+        case 8:
+        case 127:
+            return {kKeyBackspace, false};
+        case 9:
+            return {kKeyTab, false};
+        case 13:
+            return {kKeyEnter, false};
+        case 27:
+            return {kKeyEsc, false};
+        default:
+            break;
+    }
+    if (code >= 0x20 && code < 0x7F) {
+        return character_key(uint8_t(code));
+    }
+    for (const FunctionalKey& f : kFunctionalKeys) {
+        if (f.code == code) {
+            return {f.key, false};
+        }
+    }
+    return {kKeyNone, false};
+}
+
+// Keys of the legacy `CSI number ~` form.
+uint8_t tilde_key(uint32_t number) {
+    switch (number) {
+        case 1:
+        case 7:
+            return kKeyHome;
+        case 2:
+            return kKeyInsert;
+        case 3:
+            return kKeyDelete;
+        case 4:
+        case 8:
+            return kKeyEnd;
+        case 5:
+            return kKeyPageUp;
+        case 6:
+            return kKeyPageDown;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return uint8_t(kKeyF1 + number - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return uint8_t(kKeyF1 + 5 + number - 17);
+        case 23:
+            return kKeyF11;
+        case 24:
+            return kKeyF12;
+        default:
+            return kKeyNone;
+    }
+}
+
+// Keys of a letter final byte, in CSI (`CSI 1;m A`) and SS3 (`ESC O A`) forms alike.
+uint8_t letter_final_key(uint8_t final) {
+    switch (final) {
+        case 'A':
+            return kKeyUp;
+        case 'B':
+            return kKeyDown;
+        case 'C':
+            return kKeyRight;
+        case 'D':
+            return kKeyLeft;
+        case 'E':
+            return kKeyKeypad5;
+        case 'F':
+            return kKeyEnd;
+        case 'H':
+            return kKeyHome;
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return uint8_t(kKeyF1 + final - 'P');
+        default:
+            return kKeyNone;
+    }
+}
+
+// Keys of the application keypad (`ESC O final`), DECKPAM.
+uint8_t keypad_final_key(uint8_t final) {
+    switch (final) {
+        case 'j':
+            return 55;
+        case 'k':
+            return kKeyKeypadPlus;
+        case 'm':
+            return kKeyKeypadMinus;
+        case 'o':
+            return 53;
+        case 'M':
+            return kKeyEnter;
+        case 'n':
+            return kKeyDelete;
+        default:
+            break;
+    }
+    // 'p'-'y': keypad 0-9.
+    static const uint8_t kKeypadDigits[10] = {kKeyInsert, kKeyEnd,     kKeyDown,  kKeyPageDown,
+                                              kKeyLeft,   kKeyKeypad5, kKeyRight, kKeyHome,
+                                              kKeyUp,     kKeyPageUp};
+    if (final >= 'p' && final <= 'y') {
+        return kKeypadDigits[final - 'p'];
+    }
+    return kKeyNone;
+}
+
+// The numeric fields of a CSI sequence: up to 4 fields separated by ';', each with up to
+// 3 sub-fields separated by ':'. A missing number is 0.
+struct CsiFields {
+    uint32_t value[4][3];
+    int count;
+};
+
+CsiFields parse_fields(const uint8_t* p, size_t n) {
+    CsiFields f = {};
+    f.count = n > 0 ? 1 : 0;
+    int field = 0;
+    int sub = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = p[i];
+        if (c == ';') {
+            if (field < 3) {
+                ++field;
+                f.count = field + 1;
+            }
+            sub = 0;
+        } else if (c == ':') {
+            if (sub < 2) {
+                ++sub;
+            }
+        } else if (c >= '0' && c <= '9') {
+            uint32_t& v = f.value[field][sub];
+            if (v < 100000000) {
+                v = v * 10 + (c - '0');
+            }
+        }
+    }
+    return f;
+}
+
+// Modifier bits from a modifier field (1 + bits; 0 or missing means none). Super, hyper
+// and meta are dropped: the PC has none of them.
+uint8_t modifiers_of(uint32_t field) {
+    const uint32_t bits = field > 0 ? field - 1 : 0;
+    return uint8_t(bits & (kModShift | kModAlt | kModCtrl | kModCapsLock | kModNumLock));
+}
+
+KeyAction action_of(uint32_t field) {
+    switch (field) {
+        case 2:
+            return KeyAction::kRepeat;
+        case 3:
+            return KeyAction::kRelease;
+        default:
+            return KeyAction::kPress;
+    }
+}
+
+DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
+                      uint32_t action_field) {
+    if (k.key == kKeyNone) {
+        return no_event(length);
+    }
+    const uint8_t modifiers = uint8_t(modifiers_of(modifier_field) | (k.shifted ? kModShift : 0));
+    return event_of(length, k.key, modifiers, action_of(action_field));
+}
+
+// A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
+DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length) {
+    if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
+        return no_event(length);  // a reply to a query, not a key
+    }
+    const CsiFields f = parse_fields(p, n);
+    if (final == 'u') {
+        return key_with(length, code_key(f.value[0][0]), f.value[1][0], f.value[1][1]);
+    }
+    if (final == '~') {
+        if (f.value[0][0] == 27) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
+            return key_with(length, code_key(f.value[2][0]), f.value[1][0], 1);
+        }
+        return key_with(length, CharacterKey{tilde_key(f.value[0][0]), false}, f.value[1][0],
+                        f.value[1][1]);
+    }
+    if (final == 'Z') {  // back tab
+        return key_with(length, CharacterKey{kKeyTab, true}, f.value[1][0], f.value[1][1]);
+    }
+    // Letter finals carry no number but 1 before the modifiers; any other number is a
+    // report (a cursor position ends in R like F3 does).
+    if (f.value[0][0] > 1) {
+        return no_event(length);
+    }
+    return key_with(length, CharacterKey{letter_final_key(final), false}, f.value[1][0],
+                    f.value[1][1]);
+}
+
+// Bytes from `bytes` (which start with ESC [) up to and including the final byte; 0 when
+// the sequence is not complete within `length`.
+size_t csi_length(const uint8_t* bytes, size_t length) {
+    for (size_t i = 2; i < length; ++i) {
+        if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
+            return i + 1;
+        }
+        if (bytes[i] < 0x20 || bytes[i] > 0x3F) {
+            return i + 1;  // not a well-formed sequence: ends here
+        }
+    }
+    return 0;
+}
+
+DecodedInput with_alt(DecodedInput inner) {
+    inner.length += 1;
+    inner.event.modifiers |= kModAlt;
+    return inner;
+}
+
+DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
+    if (length == 1) {
+        return complete ? event_of(1, kKeyEsc, 0) : no_event(0);
+    }
+    const uint8_t second = bytes[1];
+    if (second == '[') {
+        // The Linux console's F1-F5: ESC [ [ A-E.
+        if (length >= 3 && bytes[2] == '[') {
+            if (length == 3) {
+                return complete ? no_event(3) : no_event(0);
+            }
+            const uint8_t f = bytes[3];
+            return f >= 'A' && f <= 'E' ? event_of(4, uint8_t(kKeyF1 + f - 'A'), 0) : no_event(4);
+        }
+        const size_t n = csi_length(bytes, length);
+        if (n == 0) {
+            if (!complete) {
+                return no_event(0);
+            }
+            return length == 2 ? with_alt(decode_byte('[')) : no_event(length);
+        }
+        const uint8_t final = bytes[n - 1];
+        if (final < 0x40) {
+            return no_event(n);
+        }
+        return decode_csi(bytes + 2, n - 3, final, n);
+    }
+    if (second == 'O') {
+        // SS3, with an optional modifier number before the final byte.
+        size_t i = 2;
+        while (i < length && bytes[i] >= '0' && bytes[i] <= '9') {
+            ++i;
+        }
+        if (i == length) {
+            if (!complete) {
+                return no_event(0);
+            }
+            return length == 2 ? with_alt(decode_byte('O')) : no_event(length);
+        }
+        const CsiFields f = parse_fields(bytes + 2, i - 2);
+        const uint8_t final = bytes[i];
+        uint8_t key = letter_final_key(final);
+        if (key == kKeyNone) {
+            key = keypad_final_key(final);
+        }
+        return key_with(i + 1, CharacterKey{key, false}, f.value[0][0], 1);
+    }
+    if (second == kEscape) {
+        if (length == 2 && complete) {
+            return with_alt(event_of(1, kKeyEsc, 0));
+        }
+        const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete);
+        if (inner.length == 0) {
+            return inner;
+        }
+        return inner.has_event ? with_alt(inner) : no_event(inner.length + 1);
+    }
+    if (second >= 0x80) {
+        return event_of(1, kKeyEsc, 0);  // ESC then a non-ASCII character: Esc alone
+    }
+    return with_alt(decode_byte(second));
+}
+
+}  // namespace
+
+DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete) {
+    const uint8_t first = bytes[0];
+    if (first == kEscape) {
+        return decode_escape(bytes, length, complete);
+    }
+    if (first < 0x80) {
+        return decode_byte(first);
+    }
+    const size_t n = utf8_length(first);
+    if (n > length) {
+        return complete ? no_event(length) : no_event(0);
+    }
+    return no_event(n);
+}

@@ -1,0 +1,73 @@
+// Terminal input bytes to key events: the kitty keyboard protocol's forms and the legacy
+// forms of xterm-like terminals, tmux and the Linux console. Pure functions, no I/O.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Modifier bits of a key event, numbered as the kitty keyboard protocol numbers them
+// (its modifier field less one; xterm's field uses the same low three bits).
+constexpr uint8_t kModShift = 0x01;
+constexpr uint8_t kModAlt = 0x02;
+constexpr uint8_t kModCtrl = 0x04;
+constexpr uint8_t kModCapsLock = 0x40;
+constexpr uint8_t kModNumLock = 0x80;
+
+// Keys are named by the PC keyboard's scan code of the key at that place (1-88; the
+// keypad's cursor keys and the separate ones share their code, as the BIOS reads them),
+// plus these keys that have no code of their own.
+constexpr uint8_t kKeyNone = 0;  // a key the PC keyboard does not have
+constexpr uint8_t kKeyPrintScreen = 0xB7;
+constexpr uint8_t kKeyPause = 0xC5;
+// Scan codes used by name.
+constexpr uint8_t kKeyEsc = 1;
+constexpr uint8_t kKeyBackspace = 14;
+constexpr uint8_t kKeyTab = 15;
+constexpr uint8_t kKeyEnter = 28;
+constexpr uint8_t kKeyCtrl = 29;
+constexpr uint8_t kKeyLeftShift = 42;
+constexpr uint8_t kKeyRightShift = 54;
+constexpr uint8_t kKeyAlt = 56;
+constexpr uint8_t kKeySpace = 57;
+constexpr uint8_t kKeyCapsLock = 58;
+constexpr uint8_t kKeyF1 = 59;
+constexpr uint8_t kKeyF10 = 68;
+constexpr uint8_t kKeyNumLock = 69;
+constexpr uint8_t kKeyScrollLock = 70;
+constexpr uint8_t kKeyHome = 71;
+constexpr uint8_t kKeyUp = 72;
+constexpr uint8_t kKeyPageUp = 73;
+constexpr uint8_t kKeyKeypadMinus = 74;
+constexpr uint8_t kKeyLeft = 75;
+constexpr uint8_t kKeyKeypad5 = 76;
+constexpr uint8_t kKeyRight = 77;
+constexpr uint8_t kKeyKeypadPlus = 78;
+constexpr uint8_t kKeyEnd = 79;
+constexpr uint8_t kKeyDown = 80;
+constexpr uint8_t kKeyPageDown = 81;
+constexpr uint8_t kKeyInsert = 82;
+constexpr uint8_t kKeyDelete = 83;
+constexpr uint8_t kKeyF11 = 87;
+constexpr uint8_t kKeyF12 = 88;
+
+enum class KeyAction : uint8_t { kPress, kRepeat, kRelease };
+
+struct KeyEvent {
+    uint8_t key;        // scan code 1-88 or one of the kKey values above
+    uint8_t modifiers;  // kMod bits; lock bits only where the terminal reports them
+    KeyAction action;
+};
+
+struct DecodedInput {
+    // Bytes used, from the start. 0: the bytes begin a sequence that is not complete yet.
+    size_t length;
+    // False for bytes that are no key: terminal replies, keys the decoder does not know.
+    bool has_event;
+    KeyEvent event;
+};
+
+// Decodes the first key (or other sequence) of `bytes`, `length` >= 1. With `complete`
+// false, a prefix that more bytes could extend is left alone (length 0); with it true (no
+// more bytes came within the Esc delay) the prefix is decoded as far as it goes: a lone
+// ESC is the Esc key, ESC and a key is Alt with that key.
+DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete);

@@ -1,0 +1,27 @@
+// PC text attributes as terminal colours (SGR sequences).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+enum class ColourDepth {
+    kTrueColour,  // 24-bit: the exact PC palette
+    k256,         // the nearest of the fixed entries 16-255 of the 256-colour palette
+    k16,          // the 16 ANSI colours, which the terminal's theme may repaint
+};
+
+// The depth the terminal says it can show: COLORTERM "truecolor" or "24bit" gives true
+// colour, a TERM naming "256color" 256 colours, anything else 16. Either may be null.
+ColourDepth colour_depth_from(const char* colorterm, const char* term);
+
+// The PC palette, colours 0-15, as 0xRRGGBB.
+extern const uint32_t PcPalette[16];
+
+// Index 16-255 of the 256-colour palette entry nearest to an 0xRRGGBB colour. Entries 0-15
+// are left out: themes repaint them.
+uint8_t nearest_256_colour(uint32_t rgb);
+
+// Appends one complete SGR sequence that sets the foreground (bits 0-3) and background
+// (bits 4-7, so bit 7 gives a bright background, never blink) of a PC attribute byte.
+void append_attribute_sgr(std::string& out, uint8_t attribute, ColourDepth depth);
