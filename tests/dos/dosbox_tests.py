@@ -140,9 +140,7 @@ class Scenario:
                    HOME=self.root)
         env.pop("DISPLAY", None)
         started = time.monotonic()
-        self.process = subprocess.Popen(self.dosbox_command(), env=env, cwd=self.root,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.process = self.launch(env)
         try:
             self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -150,6 +148,12 @@ class Scenario:
         finally:
             self.kill()
         return time.monotonic() - started
+
+    def launch(self, env):
+        """Starts DOSBox; its own output goes to D:\DOSBOX.LOG for a failure's post-mortem."""
+        with open(os.path.join(self.drive_d, "DOSBOX.LOG"), "wb") as log:
+            return subprocess.Popen(self.dosbox_command(), env=env, cwd=self.root,
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
     def kill(self):
         if self.process is not None and self.process.poll() is None:
@@ -214,21 +218,22 @@ class Session:
         self.env = dict(os.environ, DISPLAY=display.name, SDL_VIDEODRIVER="x11",
                         SDL_AUDIODRIVER="dummy", HOME=scenario.root)
         self.started = time.monotonic()
-        scenario.process = subprocess.Popen(
-            scenario.dosbox_command(), env=self.env, cwd=scenario.root,
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        scenario.process = scenario.launch(self.env)
         self.window = None
         deadline = time.monotonic() + 20
         while self.window is None and time.monotonic() < deadline:
             check(scenario.process.poll() is None, "DOSBox ended before its window appeared")
-            found = subprocess.run(["xdotool", "search", "--pid", str(scenario.process.pid),
-                                    "--name", "DOSBox"],
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                    str(scenario.process.pid), "--name", "DOSBox"],
                                    env=self.env, capture_output=True, text=True)
             if found.returncode == 0 and found.stdout.split():
                 self.window = found.stdout.split()[-1]
             else:
                 time.sleep(0.1)
         check(self.window is not None, "no DOSBox window")
+        # No window manager runs: the pointer goes inside the window and the window gets
+        # the input focus, so that the key events reach it.
+        self.xdotool("mousemove", "--window", self.window, "20", "20")
         self.xdotool("windowfocus", "--sync", self.window)
         self.shots = 0
 
@@ -251,23 +256,27 @@ class Session:
         time.sleep(0.15)
 
     def screenshot(self, timeout=10):
-        """Has DOSBox write a screenshot (Ctrl+F5) and returns it decoded as an Image."""
+        """Has DOSBox write a screenshot (Ctrl+F5, repeated each second until one appears:
+        a fresh window may not take keys yet) and returns the newest one decoded."""
         before = set(os.listdir(self.scenario.captures))
-        self.key("F5", ("Control_L",))
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            new = [n for n in set(os.listdir(self.scenario.captures)) - before
-                   if n.endswith(".png")]
-            if new:
-                path = os.path.join(self.scenario.captures, new[0])
-                time.sleep(0.1)
-                try:
-                    return read_png(path)
-                except (ValueError, zlib.error, struct.error):
-                    time.sleep(0.2)
-                    return read_png(path)
-            check(self.scenario.process.poll() is None, "DOSBox ended while a screenshot was due")
-            time.sleep(0.05)
+            self.key("F5", ("Control_L",))
+            asked = time.monotonic()
+            while time.monotonic() < asked + 1.0:
+                new = sorted(n for n in set(os.listdir(self.scenario.captures)) - before
+                             if n.endswith(".png"))
+                if new:
+                    path = os.path.join(self.scenario.captures, new[-1])
+                    time.sleep(0.1)
+                    try:
+                        return read_png(path)
+                    except (ValueError, zlib.error, struct.error):
+                        time.sleep(0.3)
+                        return read_png(path)
+                check(self.scenario.process.poll() is None,
+                      "DOSBox ended while a screenshot was due")
+                time.sleep(0.05)
         raise TestFailure("no screenshot within %d s" % timeout)
 
     def wait_for(self, glyphs, predicate, what, timeout=20):
@@ -563,8 +572,12 @@ def start_editor(options, display, machine, glyphs, block, size=4000, marker_off
     scenario.make_target(size, marker_offset, block)
     scenario.write_c("QM.BAK", b"previous backup\r\n")
     scenario.write_batch([r"RUN D:\QMK.COM"])
-    session = Session(scenario, display)
-    screen = session.wait_for(glyphs, editor_ready, "the editor")
+    try:
+        session = Session(scenario, display)
+        screen = session.wait_for(glyphs, editor_ready, "the editor")
+    except BaseException:
+        scenario.cleanup(options.keep)
+        raise
     return scenario, session, screen
 
 
