@@ -155,6 +155,10 @@ class Scenario:
             return subprocess.Popen(self.dosbox_command(), env=env, cwd=self.root,
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
+    def dosbox_log(self):
+        with open(os.path.join(self.drive_d, "DOSBOX.LOG"), "rb") as f:
+            return f.read().decode("latin-1")
+
     def kill(self):
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
@@ -222,7 +226,9 @@ class Session:
         self.window = None
         deadline = time.monotonic() + 20
         while self.window is None and time.monotonic() < deadline:
-            check(scenario.process.poll() is None, "DOSBox ended before its window appeared")
+            check(scenario.process.poll() is None,
+                  "DOSBox ended (status %s) before its window appeared; its output:\n%s"
+                  % (scenario.process.returncode, scenario.dosbox_log()))
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
                                     str(scenario.process.pid), "--name", "DOSBox"],
                                    env=self.env, capture_output=True, text=True)
@@ -683,7 +689,7 @@ def expected_editor_screen(block):
         put(row, 79, "\u2502", 0x07)
     put(20, 0, "\u2514" + "\u2500" * 78 + "\u2518", 0x07)
     for row, column, text in editor_layout():
-        put(row, column, text.replace("\x18", "\u2191").replace("\x19", "\u2193"), 0x07)
+        put(row, column, text, 0x07)
     values = [block[0] >> 4, block[0] & 15, block[1] >> 4, block[1] & 15, block[2] >> 4,
               block[2] & 15]
     for item, value in enumerate(values):
