@@ -53,6 +53,48 @@ std::string shown_row(int row) {
     return text;
 }
 
+std::string shown_text(int row) {
+    return utf8_from_cp437(shown_row(row));
+}
+
+namespace {
+
+struct Cp437Glyph {
+    uint8_t code;
+    const char* utf8;
+};
+//                                  cp437 UTF-8
+constexpr Cp437Glyph kGlyphs[] = {{0xDA, "┌"}, {0xBF, "┐"}, {0xC0, "└"}, {0xD9, "┘"}, {0xB3, "│"},
+                                  {0xC4, "─"}, {0xC9, "╔"}, {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"},
+                                  {0xBA, "║"}, {0xCD, "═"}, {0x18, "↑"}, {0x19, "↓"}};
+
+}  // namespace
+
+std::string utf8_from_cp437(const std::string& cp437) {
+    std::string text;
+    for (char c : cp437) {
+        const uint8_t code = uint8_t(c);
+        const char* look = nullptr;
+        for (const Cp437Glyph& glyph : kGlyphs) {
+            if (glyph.code == code) {
+                look = glyph.utf8;
+            }
+        }
+        if (look != nullptr) {
+            text += look;
+        } else if (code >= 0x80 || code < 0x20) {
+            static const char kHex[] = "0123456789ABCDEF";
+            text += '<';
+            text += kHex[code >> 4];
+            text += kHex[code & 0x0F];
+            text += '>';
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 namespace {
 void record(const char* name, std::vector<int> args = {}) {
     pc.calls.push_back(Call{name, std::move(args)});
@@ -120,6 +162,7 @@ void pc_copy_to_display(uint16_t segment, const uint8_t* bytes, uint16_t count) 
         pc.display[i] = bytes[i];
     }
     ++pc.display_copies;
+    pc.screens.emplace_back(pc.display, pc.display + 4000);
 }
 
 bool pc_key_waiting() {

@@ -39,6 +39,7 @@ struct State {
     uint8_t display[4000] = {};  // the last copy to the display
     uint16_t display_segment = 0;
     int display_copies = 0;
+    std::vector<std::vector<uint8_t>> screens;  // every copy to the display, in order
     int cursor_row = -1;
     int cursor_column = -1;
 };
@@ -63,5 +64,13 @@ uint8_t shown_char(int row, int column);
 uint8_t shown_attr(int row, int column);
 // The characters of a displayed row as text.
 std::string shown_row(int row);
+// The same row as UTF-8, with the code page 437 frame lines and arrows drawn as their
+// Unicode look-alikes, so that tests compare against readable golden text.
+std::string shown_text(int row);
+
+// Code page 437 text as UTF-8: the single and double frame lines and the up/down arrows
+// (0x18, 0x19) as their Unicode look-alikes, printable ASCII unchanged, any other byte as
+// "<NN>" (hex), so that no stray byte can pass for a golden character.
+std::string utf8_from_cp437(const std::string& cp437);
 
 }  // namespace fake_pc
