@@ -1,0 +1,274 @@
+// The decoder against escape strings as terminals send them (kitty with and without its
+// keyboard protocol flags, xterm with modifyOtherKeys, tmux, the Linux console).
+#include "console/linux/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr KeyAction P = KeyAction::kPress;
+constexpr KeyAction R = KeyAction::kRelease;
+constexpr KeyAction T = KeyAction::kRepeat;
+constexpr uint8_t S = kModShift;
+constexpr uint8_t A = kModAlt;
+constexpr uint8_t C = kModCtrl;
+constexpr uint8_t CAPS = kModCapsLock;
+constexpr uint8_t NUM = kModNumLock;
+
+struct Expected {
+    uint8_t key;
+    uint8_t modifiers;
+    KeyAction action;
+};
+
+struct DecodeCase {
+    const char* what;
+    std::string bytes;
+    bool complete;                 // no more bytes come
+    std::vector<Expected> events;  // in order
+    size_t left = 0;               // bytes left undecoded
+};
+
+// Decodes all of `bytes` the way the read loop does; returns the events and the count of
+// bytes left for later.
+std::vector<KeyEvent> decode_all(const std::string& bytes, bool complete, size_t* left) {
+    std::vector<KeyEvent> events;
+    size_t used = 0;
+    while (used < bytes.size()) {
+        const DecodedInput d = decode_key(reinterpret_cast<const uint8_t*>(bytes.data()) + used,
+                                          bytes.size() - used, complete);
+        if (d.length == 0) {
+            break;
+        }
+        used += d.length;
+        if (d.has_event) {
+            events.push_back(d.event);
+        }
+    }
+    *left = bytes.size() - used;
+    return events;
+}
+
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "ESC ";
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+void expect_decodes(const DecodeCase& c) {
+    size_t left = 0;
+    const std::vector<KeyEvent> events = decode_all(c.bytes, c.complete, &left);
+    SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+    EXPECT_EQ(left, c.left);
+    ASSERT_EQ(events.size(), c.events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].key, c.events[i].key) << "event " << i;
+        EXPECT_EQ(events[i].modifiers, c.events[i].modifiers) << "event " << i;
+        EXPECT_EQ(events[i].action, c.events[i].action) << "event " << i;
+    }
+}
+
+TEST(KeyDecoder, LegacyBytes) {
+    const DecodeCase cases[] = {
+        {"letter", "t", true, {{20, 0, P}}},
+        {"upper-case letter is Shift", "T", true, {{20, S, P}}},
+        {"shifted punctuation", "!+?", true, {{2, S, P}, {13, S, P}, {53, S, P}}},
+        {"plain punctuation",
+         "-=[;'`\\,./",
+         true,
+         {{12, 0, P},
+          {13, 0, P},
+          {26, 0, P},
+          {39, 0, P},
+          {40, 0, P},
+          {41, 0, P},
+          {43, 0, P},
+          {51, 0, P},
+          {52, 0, P},
+          {53, 0, P}}},
+        {"digits", "10", true, {{2, 0, P}, {11, 0, P}}},
+        {"space", " ", true, {{kKeySpace, 0, P}}},
+        {"plain key wins: Tab, Enter, Backspace",
+         "\x09\x0D\x7F",
+         true,
+         {{kKeyTab, 0, P}, {kKeyEnter, 0, P}, {kKeyBackspace, 0, P}}},
+        {"0x08 is Ctrl+H", "\x08", true, {{35, C, P}}},
+        {"control bytes are Ctrl with their letter",
+         "\x03\x13\x11\x16\x1A\x0A",
+         true,
+         {{46, C, P}, {31, C, P}, {16, C, P}, {47, C, P}, {44, C, P}, {36, C, P}}},
+        {"Ctrl with @ \\ ] ^ _",
+         std::string("\x00\x1C\x1D\x1E\x1F", 5),
+         true,
+         {{3, C, P}, {43, C, P}, {27, C, P}, {7, C, P}, {12, C, P}}},
+        {"non-ASCII character is no key", "\xC3\xA9t", true, {{20, 0, P}}},
+        {"unfinished UTF-8 waits", "\xC3", false, {}, 1},
+    };
+    for (const DecodeCase& c : cases) {
+        expect_decodes(c);
+    }
+}
+
+TEST(KeyDecoder, EscapeAndAlt) {
+    const DecodeCase cases[] = {
+        {"lone ESC waits for the delay", "\x1B", false, {}, 1},
+        {"lone ESC after the delay is Esc", "\x1B", true, {{kKeyEsc, 0, P}}},
+        {"ESC letter is Alt", "\x1Bx", false, {{45, A, P}}},
+        {"ESC upper-case letter is Alt+Shift", "\x1BX", false, {{45, A | S, P}}},
+        {"ESC control byte is Ctrl+Alt", "\x1B\x14", false, {{20, C | A, P}}},
+        {"ESC ESC after the delay is Alt+Esc", "\x1B\x1B", true, {{kKeyEsc, A, P}}},
+        {"ESC ESC waits", "\x1B\x1B", false, {}, 2},
+        {"ESC before a sequence is Alt", "\x1B\x1B[A", false, {{kKeyUp, A, P}}},
+        {"ESC [ after the delay is Alt+[", "\x1B[", true, {{26, A, P}}},
+        {"ESC O after the delay is Alt+Shift+O", "\x1BO", true, {{24, A | S, P}}},
+        {"unfinished CSI waits", "\x1B[1;", false, {}, 4},
+        {"xterm 8-bit-free Alt+T, then Esc", "\x1Bt\x1B", true, {{20, A, P}, {kKeyEsc, 0, P}}},
+    };
+    for (const DecodeCase& c : cases) {
+        expect_decodes(c);
+    }
+}
+
+TEST(KeyDecoder, LegacySequences) {
+    const DecodeCase cases[] = {
+        {"arrows",
+         "\x1B[A\x1B[B\x1B[C\x1B[D",
+         false,
+         {{kKeyUp, 0, P}, {kKeyDown, 0, P}, {kKeyRight, 0, P}, {kKeyLeft, 0, P}}},
+        {"application cursor keys",
+         "\x1BOA\x1BOH\x1BOF",
+         false,
+         {{kKeyUp, 0, P}, {kKeyHome, 0, P}, {kKeyEnd, 0, P}}},
+        {"modified cursor keys",
+         "\x1B[1;5D\x1B[1;3A\x1B[1;2H",
+         false,
+         {{kKeyLeft, C, P}, {kKeyUp, A, P}, {kKeyHome, S, P}}},
+        {"F1-F4 in SS3 and CSI forms",
+         "\x1BOP\x1BOS\x1B[1;2P\x1B[1;5S",
+         false,
+         {{kKeyF1, 0, P}, {62, 0, P}, {kKeyF1, S, P}, {62, C, P}}},
+        {"F3 in both forms",
+         "\x1B[13~\x1B[R\x1B[1;5R",
+         false,
+         {{61, 0, P}, {61, 0, P}, {61, C, P}}},
+        {"a cursor position report is no key", "\x1B[24;80R", false, {}},
+        {"F5-F12 tilde forms",
+         "\x1B[15~\x1B[21~\x1B[21;2~\x1B[23~\x1B[24~",
+         false,
+         {{63, 0, P}, {kKeyF10, 0, P}, {kKeyF10, S, P}, {kKeyF11, 0, P}, {kKeyF12, 0, P}}},
+        {"editing keys",
+         "\x1B[2~\x1B[3~\x1B[5~\x1B[6~\x1B[1~\x1B[4~\x1B[7~\x1B[8~",
+         false,
+         {{kKeyInsert, 0, P},
+          {kKeyDelete, 0, P},
+          {kKeyPageUp, 0, P},
+          {kKeyPageDown, 0, P},
+          {kKeyHome, 0, P},
+          {kKeyEnd, 0, P},
+          {kKeyHome, 0, P},
+          {kKeyEnd, 0, P}}},
+        {"back tab is Shift+Tab", "\x1B[Z", false, {{kKeyTab, S, P}}},
+        {"application keypad",
+         "\x1BOm\x1BOk\x1BOj\x1BOo\x1BOM\x1BOp\x1BOy\x1BOn",
+         false,
+         {{kKeyKeypadMinus, 0, P},
+          {kKeyKeypadPlus, 0, P},
+          {55, 0, P},
+          {53, 0, P},
+          {kKeyEnter, 0, P},
+          {kKeyInsert, 0, P},
+          {kKeyPageUp, 0, P},
+          {kKeyDelete, 0, P}}},
+        {"keypad 5 without Num Lock", "\x1B[E", false, {{kKeyKeypad5, 0, P}}},
+        {"modifyOtherKeys",
+         "\x1B[27;5;9~\x1B[27;3;116~\x1B[27;7;116~\x1B[27;6;84~",
+         false,
+         {{kKeyTab, C, P}, {20, A, P}, {20, C | A, P}, {20, C | S, P}}},
+        {"tmux extended keys", "\x1B[9;5u\x1B[13;5u", false, {{kKeyTab, C, P}, {kKeyEnter, C, P}}},
+        {"Linux console F1-F5", "\x1B[[A\x1B[[E", false, {{kKeyF1, 0, P}, {63, 0, P}}},
+        {"meta bit 8 is dropped", "\x1B[1;9A", false, {{kKeyUp, 0, P}}},
+        {"terminal replies are no keys", "\x1B[?1;2c\x1B[?11u\x1B[>0;10;1c", false, {}},
+        {"unknown final byte is no key", "\x1B[5X", false, {}},
+    };
+    for (const DecodeCase& c : cases) {
+        expect_decodes(c);
+    }
+}
+
+TEST(KeyDecoder, KittyProtocol) {
+    const DecodeCase cases[] = {
+        {"Alt+T", "\x1B[116;3u", false, {{20, A, P}}},
+        {"Ctrl+Alt+T", "\x1B[116;7u", false, {{20, C | A, P}}},
+        {"Esc is unambiguous", "\x1B[27u", false, {{kKeyEsc, 0, P}}},
+        {"Esc with Caps Lock", "\x1B[27;65u", false, {{kKeyEsc, CAPS, P}}},
+        {"letter with Caps Lock", "\x1B[97;65u", false, {{30, CAPS, P}}},
+        {"F10 with Num Lock", "\x1B[21;129~", false, {{kKeyF10, NUM, P}}},
+        {"Shift+letter reports the base key", "\x1B[97;2u", false, {{30, S, P}}},
+        {"event types",
+         "\x1B[97;1:1u\x1B[97;1:2u\x1B[97;1:3u",
+         false,
+         {{30, 0, P}, {30, 0, T}, {30, 0, R}}},
+        {"cursor key release",
+         "\x1B[1;1:3A\x1B[2;5:3~",
+         false,
+         {{kKeyUp, 0, R}, {kKeyInsert, C, R}}},
+        {"right Shift press and release, own bit absent or present",
+         "\x1B[57447u\x1B[57447;2u\x1B[57447;2:3u\x1B[57447;1:3u",
+         false,
+         {{kKeyRightShift, 0, P},
+          {kKeyRightShift, S, P},
+          {kKeyRightShift, S, R},
+          {kKeyRightShift, 0, R}}},
+        {"left modifiers",
+         "\x1B[57441u\x1B[57442u\x1B[57443u",
+         false,
+         {{kKeyLeftShift, 0, P}, {kKeyCtrl, 0, P}, {kKeyAlt, 0, P}}},
+        {"right Ctrl and Alt are Ctrl and Alt",
+         "\x1B[57448;5u\x1B[57449;3u",
+         false,
+         {{kKeyCtrl, C, P}, {kKeyAlt, A, P}}},
+        {"lock keys",
+         "\x1B[57358u\x1B[57360;129u\x1B[57359u",
+         false,
+         {{kKeyCapsLock, 0, P}, {kKeyNumLock, NUM, P}, {kKeyScrollLock, 0, P}}},
+        {"keypad minus and plus are their own keys",
+         "\x1B[57412u\x1B[57413;129u",
+         false,
+         {{kKeyKeypadMinus, 0, P}, {kKeyKeypadPlus, NUM, P}}},
+        {"keypad digits and cursor keys",
+         "\x1B[57406;129u\x1B[57423u\x1B[57399u\x1B[57414u",
+         false,
+         {{kKeyHome, NUM, P}, {kKeyHome, 0, P}, {kKeyInsert, 0, P}, {kKeyEnter, 0, P}}},
+        {"Enter, Tab and Backspace as codes",
+         "\x1B[13u\x1B[9u\x1B[127u",
+         false,
+         {{kKeyEnter, 0, P}, {kKeyTab, 0, P}, {kKeyBackspace, 0, P}}},
+        {"text field is ignored", "\x1B[97;2;65u", false, {{30, S, P}}},
+        {"alternate key field is ignored", "\x1B[97:65;2u", false, {{30, S, P}}},
+        {"super, hyper and meta are dropped",
+         "\x1B[97;9u\x1B[97;17u\x1B[97;33u",
+         false,
+         {{30, 0, P}, {30, 0, P}, {30, 0, P}}},
+        {"keys the PC lacks are no keys", "\x1B[57363u\x1B[57376u\x1B[57444u", false, {}},
+        {"print screen", "\x1B[57361;5u", false, {{kKeyPrintScreen, C, P}}},
+        {"sequences split across reads wait", "\x1B[116;", false, {}, 6},
+    };
+    for (const DecodeCase& c : cases) {
+        expect_decodes(c);
+    }
+}
+
+}  // namespace
