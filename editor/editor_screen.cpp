@@ -64,7 +64,7 @@ void draw_editor() {
 void show_value(int item, uint16_t attrword) {
     char text[8];
     const int length = format_text(text, sizeof text, "%d ",
-                                   int(TheEditor.colour_values[item - kFirstColourItem]));
+                                   int32_t(TheEditor.colour_values[item - kFirstColourItem]));
     put_text(text, cell_at(ItemTable[item].row, value_column(item)), length, attrword);
 }
 
