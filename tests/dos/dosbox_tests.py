@@ -259,7 +259,8 @@ class Session:
         for modifier in reversed(modifiers):
             arguments += ["keyup", code(modifier)]
         self.xdotool(*arguments)
-        time.sleep(0.15)
+        # wait_key discards keys typed ahead: leave the program time to get back to it.
+        time.sleep(0.25)
 
     def screenshot(self, timeout=10):
         """Has DOSBox write a screenshot (Ctrl+F5, repeated each second until one appears:
@@ -662,6 +663,9 @@ def scenario_refusal(options, display, machine, glyphs):
         expected = "ALT T: used to terminate the program -- Hit any key to resume"
         session.wait_for(glyphs, lambda s: s.row_text(15)[2:2 + len(expected)] == expected,
                          "the refusal")
+        # The signal sounds with interrupts off after the message shows; a key pressed
+        # then would be type-ahead, which wait_key discards.
+        time.sleep(0.6)
         session.key("a")
         session.wait_for(glyphs, lambda s: s.row_text(15)[1:79].strip() == "",
                          "the refusal erased")
@@ -891,36 +895,99 @@ def analyse_beep(rate, samples):
         total, measured, gap[1] - gap[0], 100 * position)
 
 
+# Keys pressed in DOSBox for the key test: (X key name, modifiers held, PC scan code of the
+# key). Lock keys are pressed on their own (scan code None) and change the state of the
+# keys after them.
+KEY_PRESSES = [
+    ("a", (), 30), ("a", ("Shift_L",), 30), ("a", ("Shift_R",), 30), ("t", ("Alt_L",), 20),
+    ("s", ("Alt_L",), 31), ("x", ("Control_L",), 45), ("x", ("Control_R",), 45),
+    ("c", ("Control_L", "Alt_L"), 46), ("1", (), 2), ("1", ("Shift_L",), 2),
+    ("1", ("Alt_L",), 2), ("minus", (), 12), ("minus", ("Shift_L",), 12),
+    ("equal", (), 13), ("equal", ("Shift_L",), 13), ("space", (), 57),
+    ("space", ("Shift_L",), 57), ("Return", (), 28), ("Tab", (), 15), ("Tab", ("Shift_L",), 15),
+    ("BackSpace", (), 14), ("F1", (), 59), ("F1", ("Shift_L",), 59), ("F2", ("Control_L",), 60),
+    ("F1", ("Alt_L",), 59), ("F10", (), 68), ("F10", ("Shift_L",), 68),
+    ("F10", ("Alt_L",), 68), ("Up", (), 72), ("Down", (), 80), ("Left", (), 75),
+    ("Right", (), 77), ("Home", (), 71), ("End", (), 79), ("Prior", (), 73), ("Next", (), 81),
+    ("Insert", (), 82), ("Delete", (), 83), ("Up", ("Control_L",), 72),
+    ("Left", ("Control_L",), 75), ("KP_Subtract", (), 74), ("KP_Add", (), 78),
+    ("KP_Subtract", ("Shift_L",), 74), ("F11", (), 87), ("F12", (), 88),
+    ("Caps_Lock", (), None), ("a", (), 30), ("a", ("Shift_L",), 30), ("1", (), 2),
+    ("Caps_Lock", (), None), ("Num_Lock", (), None), ("KP_8", (), 72), ("KP_Subtract", (), 74),
+    ("Num_Lock", (), None), ("KP_8", (), 72),
+]
+
+# Shift-state bits of the modifiers the key test holds.
+MODIFIER_BITS = {"Shift_R": 0x01, "Shift_L": 0x02, "Control_L": 0x04, "Control_R": 0x04,
+                 "Alt_L": 0x08}
+
+
 def command_keys(options):
-    """Records the int 16h words and shift bytes DOSBox's BIOS gives for a list of keys."""
+    """Each key of KEY_PRESSES in DOSBox: the int 16h AH=00h word and shift byte its BIOS
+    gives (or that it gives no key), against the Linux build's bios_key_word."""
+    KEY["KP_8"], KEY["F11"], KEY["F12"] = 80, 95, 96
     display = Display()
     scenario = Scenario(options, "svga_s3")
-    presses = [("a", ()), ("a", ("Shift_L",)), ("t", ("Alt_L",)), ("x", ("Control_L",)),
-               ("F10", ()), ("Up", ()), ("Down", ()), ("KP_Subtract", ()), ("KP_Add", ()),
-               ("minus", ()), ("equal", ()), ("space", ()), ("F1", ()), ("F1", ("Alt_L",)),
-               ("F1", ("Shift_L",)), ("F2", ("Control_L",)), ("Return", ()), ("Tab", ()),
-               ("BackSpace", ()), ("Home", ()), ("Left", ()), ("Delete", ()), ("1", ("Alt_L",)),
-               ("F10", ("Shift_L",)), ("c", ("Control_L", "Alt_L")), ("Escape", ())]
     try:
         scenario.write_batch([r"RUN D:\KEYLOG.COM"])
         session = Session(scenario, display)
         ready = os.path.join(scenario.drive_c, "READY")
+        log = os.path.join(scenario.drive_c, "KEYS.BIN")
         deadline = time.monotonic() + 20
         while not os.path.exists(ready):
             check(time.monotonic() < deadline, "KEYLOG.COM never became ready")
             time.sleep(0.1)
         time.sleep(0.3)
-        for name, modifiers in presses:
+
+        def recorded():
+            try:
+                with open(log, "rb") as f:
+                    data = f.read()
+            except FileNotFoundError:
+                return []
+            return [struct.unpack("<HBB", data[i:i + 4])[:2] for i in range(0, len(data) - 3, 4)]
+
+        observed = []  # (name, modifiers, scan, word or None, shift byte)
+        locks = 0
+        for name, modifiers, scan in KEY_PRESSES:
+            count = len(recorded())
             session.key(name, modifiers)
+            if scan is None:
+                continue
+            deadline = time.monotonic() + 0.8
+            while len(recorded()) == count and time.monotonic() < deadline:
+                time.sleep(0.05)
+            records = recorded()
+            check(len(records) <= count + 1, "one press gave %d keys" % (len(records) - count))
+            if len(records) > count:
+                word, shift = records[-1]
+                locks = shift & 0x70
+            else:
+                word = None
+                shift = locks
+                for modifier in modifiers:
+                    shift |= MODIFIER_BITS[modifier]
+            observed.append((name, modifiers, scan, word, shift))
+        session.key("Escape")
         session.wait_exit()
-        with open(os.path.join(scenario.drive_c, "KEYS.BIN"), "rb") as f:
-            data = f.read()
-        records = [struct.unpack("<HBB", data[i:i + 4]) for i in range(0, len(data), 4)]
-        for (name, modifiers), record in zip(presses, records):
-            print("%-24s %04X shift %02X" % ("+".join(modifiers + (name,)), record[0],
-                                             record[1]))
-        check(len(records) == len(presses), "%d keys recorded for %d presses" % (
-            len(records), len(presses)))
+
+        questions = "".join("%x %x\n" % (scan, shift) for _, _, scan, _, shift in observed)
+        answers = subprocess.run([options.bios_key_words], input=questions, text=True,
+                                 capture_output=True, check=True).stdout.split()
+        disagreements = []
+        for (name, modifiers, scan, word, shift), answer in zip(observed, answers):
+            linux = int(answer, 16)
+            dosbox = word if word is not None else 0
+            line = "%-26s scan %2d shift %02X: DOSBox %s, Linux build %04X" % (
+                "+".join(modifiers + (name,)), scan, shift,
+                "%04X" % word if word is not None else "no key", linux)
+            print(line)
+            if linux != dosbox:
+                disagreements.append(line)
+        check(len(answers) == len(observed), "bios_key_words answered %d of %d" % (
+            len(answers), len(observed)))
+        check(not disagreements, "the Linux translation disagrees with DOSBox's BIOS:\n"
+              + "\n".join(disagreements))
     finally:
         scenario.cleanup(options.keep)
         display.close()
@@ -932,6 +999,7 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--make-target", required=True)
     parser.add_argument("--elf")
+    parser.add_argument("--bios-key-words")
     parser.add_argument("--keep", action="store_true", help="keep the scenario directories")
     parser.add_argument("command")
     parser.add_argument("argument", nargs="?")
