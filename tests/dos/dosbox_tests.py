@@ -64,7 +64,7 @@ class Scenario:
         for path in (self.drive_c, self.drive_d, self.captures):
             os.mkdir(path)
         shutil.copy(options.qmk, os.path.join(self.drive_d, "QMK.COM"))
-        for helper in ("SCRDUMP.COM", "CALIBRAT.COM", "KEYLOG.COM"):
+        for helper in ("SCRDUMP.COM", "CALIBRAT.COM", "KEYLOG.COM", "SYSCHECK.COM"):
             shutil.copy(os.path.join(options.tools, helper), os.path.join(self.drive_d, helper))
         self.process = None
 
@@ -535,6 +535,31 @@ def command_start_up(options):
           % len(instructions))
 
 
+def command_system(options):
+    """SYSCHECK.COM's checks of the int 21h services, the file it leaves, and the bytes of
+    standard error (each line ends in CR LF)."""
+    scenario = Scenario(options)
+    try:
+        scenario.write_batch([r"RUN D:\SYSCHECK.COM"])
+        elapsed = scenario.run_headless()
+        path = os.path.join(scenario.drive_d, "SYSCHECK.TXT")
+        check(os.path.exists(path), "SYSCHECK.COM wrote no report")
+        with open(path) as f:
+            report = f.read().splitlines()
+        print("\n".join(report))
+        failures = [line for line in report if not line.startswith("ok ")]
+        check(len(report) > 20 and not failures, "failed: %s" % failures)
+        check(scenario.statuses() == ["0"], "status %s" % scenario.statuses())
+        check(scenario.snapshot_c() == {"B.TXT": b"hello"},
+              "files left: %s" % scenario.snapshot_c())
+        with open(os.path.join(scenario.drive_d, "STDERR.TXT"), "rb") as f:
+            error_output = f.read()
+        check(error_output == b"one\r\ntwo\r\n", "standard error got %r" % error_output)
+        print("system services: %d checks passed; DOSBox %.1f s" % (len(report), elapsed))
+    finally:
+        scenario.cleanup(options.keep)
+
+
 # Each case: fixture, expected message on the screen.
 FILE_CASES = {
     "missing": (None, "QM.EXE: file not found"),
@@ -548,7 +573,7 @@ FILE_CASES = {
 
 def command_file_check(options, case):
     """A file QMK.COM refuses: status 1, the one-line message at column 0 (twice, one under
-    the other: the line ends in CR LF), no file created or changed."""
+    the other), no file created or changed."""
     fixture, message = FILE_CASES[case]
     scenario = Scenario(options)
     try:
@@ -1008,6 +1033,8 @@ def main():
     try:
         if options.command == "start-up":
             command_start_up(options)
+        elif options.command == "system":
+            command_system(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
         elif options.command == "editor":

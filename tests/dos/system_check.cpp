@@ -1,0 +1,156 @@
+// SYSCHECK.COM: the DOS system services checked inside DOSBox, in an empty current
+// directory. Writes one line per check to D:\SYSCHECK.TXT ("ok NAME" or "FAIL NAME") and
+// ends with status 0 when all pass, 1 otherwise. Leaves B.TXT holding "hello" behind, and
+// D:\STDERR.TXT with the bytes that sys_write_error("one\ntwo\n") sent to handle 2.
+#include "runtime/system.h"
+#include "tests/dos/dos_helpers.h"
+
+extern "C" void dos_ignore_break();
+
+namespace {
+
+char report[1024];
+int report_length = 0;
+bool all_passed = true;
+
+void append(const char* text) {
+    while (*text != 0 && report_length < int(sizeof report)) {
+        report[report_length++] = *text++;
+    }
+}
+
+void expect(bool passed, const char* name) {
+    append(passed ? "ok " : "FAIL ");
+    append(name);
+    append("\r\n");
+    all_passed = all_passed && passed;
+}
+
+bool same_bytes(const uint8_t* a, const char* b, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (a[i] != uint8_t(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The int 23h vector as segment << 16 | offset.
+uint32_t break_vector() {
+    uint32_t ax = 0x3523;
+    uint32_t bx = 0;
+    uint32_t segment = 0;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx), "=d"(segment)
+                 :
+                 : "memory");
+    return ((segment & 0xFFFF) << 16) | (bx & 0xFFFF);
+}
+
+// int 21h AH=45h (duplicate) and AH=46h (force duplicate): returns the new handle, or -1.
+int duplicate_handle(int handle) {
+    uint32_t ax = 0x4500;
+    uint32_t bx = uint32_t(handle);
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx) : : "memory");
+    return failed ? -1 : int(ax & 0xFFFF);
+}
+
+bool force_duplicate(int handle, int onto) {
+    uint32_t ax = 0x4600;
+    uint32_t bx = uint32_t(handle);
+    uint32_t cx = uint32_t(onto);
+    bool failed;
+    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx) : : "memory");
+    return !failed;
+}
+
+// Sends sys_write_error's output into D:\STDERR.TXT for the test to read: DOSBox's screen
+// would hide whether a line ends in CR LF or LF alone.
+void capture_error_output() {
+    constexpr int kStandardError = 2;
+    const int saved = duplicate_handle(kStandardError);
+    sys_delete("D:\\STDERR.TXT");
+    const int file = sys_create_exclusive("D:\\STDERR.TXT");
+    const bool redirected = saved >= 0 && file >= 0 && force_duplicate(file, kStandardError);
+    expect(redirected, "standard error redirected to a file");
+    if (redirected) {
+        sys_write_error("one\ntwo\n");
+        force_duplicate(saved, kStandardError);
+    }
+    sys_close(file);
+    sys_close(saved);
+}
+
+uint16_t code_segment() {
+    uint16_t segment;
+    asm volatile("mov %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+const uint8_t kHello[] = {'h', 'e', 'l', 'l', 'o'};
+
+void check_files() {
+    expect(sys_open_read("NONE.TXT") == -1, "open_read of a missing file fails");
+
+    int handle = sys_create_exclusive("A.TXT");
+    expect(handle >= 0, "create_exclusive of a new name");
+    expect(sys_write(handle, kHello, 5) == 5, "write 5 bytes");
+    expect(sys_commit(handle) == 0, "commit");
+    expect(sys_close(handle) == 0, "close after writing");
+    expect(sys_create_exclusive("A.TXT") == -1, "create_exclusive of an existing name fails");
+
+    handle = sys_open_read("A.TXT");
+    expect(handle >= 0, "open_read");
+    expect(sys_file_length(handle) == 5, "file_length is 5");
+    uint8_t buffer[16] = {};
+    expect(sys_read(handle, buffer, sizeof buffer) == 5, "read after file_length gives 5");
+    expect(same_bytes(buffer, "hello", 5), "read gives the bytes written");
+    expect(sys_read(handle, buffer, sizeof buffer) == 0, "read at the end gives 0");
+    expect(sys_close(handle) == 0, "close after reading");
+
+    const uint8_t other[] = {'x'};
+    handle = sys_create_exclusive("B.TXT");
+    sys_write(handle, other, 1);
+    sys_close(handle);
+    expect(sys_rename("A.TXT", "B.TXT") == -1, "rename onto an existing name fails");
+    handle = sys_open_read("B.TXT");
+    expect(sys_file_length(handle) == 1, "the existing target is unchanged");
+    sys_close(handle);
+    expect(sys_delete("B.TXT") == 0, "delete");
+    expect(sys_delete("B.TXT") == -1, "delete of a missing file fails");
+    expect(sys_rename("A.TXT", "B.TXT") == 0, "rename to a free name");
+    expect(sys_open_read("A.TXT") == -1, "the old name is gone after rename");
+    expect(sys_commit_directory() == 0, "commit_directory");
+}
+
+void check_memory_and_break() {
+    expect(sys_allocate(20001) == 0, "allocate 20001 bytes fails");
+    uint8_t* block = sys_allocate(20000);
+    expect(block != 0, "allocate 20000 bytes");
+    if (block != 0) {
+        block[0] = 1;
+        block[19999] = 2;
+    }
+    expect(sys_allocate(1) == 0, "a second block is refused");
+
+    const uint32_t before = break_vector();
+    sys_hold_termination();
+    const uint32_t held = break_vector();
+    const uint32_t handler = (uint32_t(code_segment()) << 16) |
+                             uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_ignore_break)));
+    expect(held == handler, "hold installs the do-nothing int 23h handler");
+    sys_release_termination();
+    expect(break_vector() == before, "release puts the int 23h vector back");
+}
+
+}  // namespace
+
+int main() {
+    check_files();
+    check_memory_and_break();
+    capture_error_output();
+    write_whole_file("D:\\SYSCHECK.TXT", reinterpret_cast<const uint8_t*>(report),
+                     uint16_t(report_length));
+    return all_passed ? 0 : 1;
+}
