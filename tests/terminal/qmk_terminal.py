@@ -220,6 +220,63 @@ class TmuxRun:
         return before is not None and before == after
 
 
+class VirtualScreen:
+    """Just enough of a terminal to follow what qmk writes: cursor moves, SGR (kept as the
+    sequence's text), clearing, cursor visibility, the alternate screen and UTF-8 text."""
+
+    def __init__(self, width=80, height=25):
+        self.width, self.height = width, height
+        self.alternate = False
+        self.cursor_visible = True
+        self.row = self.column = 0
+        self.sgr = ""
+        self.clear()
+
+    def clear(self):
+        self.chars = [[" "] * self.width for _ in range(self.height)]
+        self.colours = [[self.sgr] * self.width for _ in range(self.height)]
+
+    def feed(self, data):
+        text = data.decode("utf-8", errors="replace")
+        i = 0
+        while i < len(text):
+            c = text[i]
+            if c == "\x1b":
+                m = re.match(r"\x1b\[([?<>=]?)([0-9;:]*)([@-~])", text[i:])
+                if m:
+                    self.control(m.group(1), m.group(2), m.group(3))
+                    i += len(m.group(0))
+                else:
+                    i += 2  # ESC = or ESC >
+                continue
+            if c in "\a\r\n":
+                i += 1
+                continue
+            if 0 <= self.row < self.height and 0 <= self.column < self.width:
+                self.chars[self.row][self.column] = c
+                self.colours[self.row][self.column] = self.sgr
+            self.column += 1
+            i += 1
+
+    def control(self, private, params, final):
+        if final == "H" and not private:
+            parts = (params or "1;1").split(";")
+            self.row, self.column = int(parts[0]) - 1, int(parts[1]) - 1
+        elif final == "m" and not private:
+            self.sgr = params
+        elif final == "J":
+            self.clear()
+        elif private == "?" and params == "25":
+            self.cursor_visible = final == "h"
+        elif private == "?" and params == "1049":
+            self.alternate = final == "h"
+            if self.alternate:
+                self.clear()
+
+    def row_text(self, row):
+        return "".join(self.chars[row])
+
+
 class PtyRun:
     """qmk on a pseudo-terminal of its own; this object is the terminal. It answers the
     keyboard-protocol query as a kitty-protocol terminal (`kitty`) or as a legacy one, and
@@ -227,6 +284,7 @@ class PtyRun:
 
     def __init__(self, directory, kitty=False, width=80, height=25, env=None):
         self.kitty = kitty
+        self.screen = VirtualScreen(width, height)
         self.output = bytearray()
         self.arrivals = []  # (time, offset in output) of each read
         pid, fd = pty.fork()
@@ -258,6 +316,7 @@ class PtyRun:
                 return
             self.arrivals.append((time.time(), len(self.output)))
             self.output += data
+            self.screen.feed(data)
             if not self.answered and b"\x1b[c" in self.output:
                 self.answered = True
                 reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"

@@ -1,0 +1,202 @@
+"""qmk on a pseudo-terminal that this test plays itself: the exact bytes of the keyboard
+protocol set-up and undoing, kitty key events typed directly, the bell and its length."""
+
+import os
+import signal
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qmk_terminal import TargetDirectory, read_file  # noqa: E402
+
+KITTY_PUSH = b"\x1b[>11u"
+KITTY_POP = b"\x1b[<u"
+LEGACY_MODES = b"\x1b[?1036h\x1b[>4;2m\x1b="
+LEGACY_UNDO = b"\x1b>\x1b[>4m\x1b[?1036r"
+LEAVE_ALTERNATE = b"\x1b[?1049l"
+
+
+def kitty_key(code, modifiers=0, action=1, final=b"u"):
+    """A kitty keyboard protocol key event."""
+    fields = str(code).encode()
+    if modifiers or action != 1:
+        fields += b";" + str(1 + modifiers).encode()
+        if action != 1:
+            fields += b":" + str(action).encode()
+    return b"\x1b[" + fields + final
+
+
+SHIFT, ALT, CTRL, CAPS, NUM = 1, 2, 4, 64, 128
+RIGHT_SHIFT, LEFT_SHIFT = 57447, 57441
+
+
+class KittyProtocol(TargetDirectory):
+    def start(self):
+        run = self.pty_run(kitty=True)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"), run.output[-400:])
+        run.pump(0.2)
+        return run
+
+    def type(self, run, *events):
+        for event in events:
+            run.send(event, settle=0.12)
+
+    def new_key(self, run):
+        return run.screen.row_text(7)[15:].rstrip("│ ")
+
+    def test_sides_locks_and_popped_flags(self):
+        run = self.start()
+        self.assertEqual(run.output.count(KITTY_PUSH), 1)
+        self.assertNotIn(b"\x1b[?1036h", run.output)
+        # Right Shift held around A (the modifier's own bit absent on press, present on
+        # release, as in kitty 0.26).
+        self.type(run, kitty_key(RIGHT_SHIFT), kitty_key(97, SHIFT),
+                  kitty_key(97, SHIFT, action=3), kitty_key(RIGHT_SHIFT, SHIFT, action=3))
+        self.assertEqual(self.new_key(run), "(R_Shift) A")
+        # Left Shift: the other side.
+        self.type(run, kitty_key(LEFT_SHIFT), kitty_key(122, SHIFT, action=1),
+                  kitty_key(LEFT_SHIFT, SHIFT, action=3))
+        self.assertEqual(self.new_key(run), "(L_Shift) Z")
+        # Locks count as modifiers: Esc and F10 are captured, not acted on.
+        self.type(run, kitty_key(27, CAPS))
+        self.assertEqual(self.new_key(run), "(Caps) ESC")
+        self.type(run, kitty_key(21, NUM, final=b"~"))
+        self.assertEqual(self.new_key(run), "(Num) F10")
+        self.type(run, kitty_key(99, CTRL))
+        self.assertEqual(self.new_key(run), "(Ctrl) C")
+        # F3 in both forms (Alt+F3 would be scan 106, outside the key table: ignored).
+        self.type(run, kitty_key(13, NUM, final=b"~"))
+        self.assertEqual(self.new_key(run), "(Num) F3")
+        self.type(run, kitty_key(99, CTRL), kitty_key(1, NUM, final=b"R"))
+        self.assertEqual(self.new_key(run), "(Num) F3")
+        self.type(run, kitty_key(99, CTRL), kitty_key(13, ALT | NUM, final=b"~"))
+        self.assertEqual(self.new_key(run), "(Ctrl) C")
+        self.assertIsNone(run.wait_exit(timeout=0.1), "still editing")
+        self.type(run, kitty_key(27))
+        self.assertEqual(run.wait_exit(), 0)
+        tail = run.output[run.output.rfind(KITTY_POP):]
+        self.assertTrue(tail.startswith(KITTY_POP), "flags popped")
+        self.assertIn(LEAVE_ALTERNATE, tail, "popped on the alternate screen, then left")
+        self.assertEqual(run.output.count(KITTY_POP), 1)
+        self.assertEqual(read_file(self.directory, "QM.BAK"), None)
+
+    def test_releases_and_modifiers_alone_are_no_keys(self):
+        run = self.start()
+        before = len(run.output)
+        self.type(run, kitty_key(97, action=3), kitty_key(RIGHT_SHIFT),
+                  kitty_key(RIGHT_SHIFT, SHIFT, action=3), kitty_key(57358),
+                  kitty_key(57443, ALT))
+        self.assertEqual(bytes(run.output[before:]), b"", "no beep, no redraw")
+        # A key with no BIOS word (F11, Alt+Up) is not type-ahead and no beep either.
+        self.type(run, kitty_key(23, final=b"~"), b"\x1b[1;3A")
+        self.assertEqual(bytes(run.output[before:]), b"")
+        self.type(run, kitty_key(97, action=2))  # a repeat is a key: unmodified, a beep
+        self.assertEqual(run.output[before:].count(b"\a"), 1)
+
+    def test_keypad_minus_and_plus_step_colours(self):
+        run = self.start()
+        self.type(run, kitty_key(57420))  # KP_DOWN: to Background Text
+        # With Num Lock on the key counts as modified, and on a colour row still steps.
+        self.type(run, kitty_key(57413, NUM))
+        self.assertIn("Background Text: 2 ", run.screen.row_text(8))
+        self.type(run, kitty_key(57412), kitty_key(57412))
+        self.assertIn("Background Text: 0 ", run.screen.row_text(8))
+        self.type(run, kitty_key(45))  # the minus key of the main block
+        self.assertIn("Background Text: 15 ", run.screen.row_text(8))
+        self.type(run, kitty_key(27))
+        self.assertEqual(run.wait_exit(), 0)
+
+
+class LegacyTerminal(TargetDirectory):
+    def test_modes_set_and_undone(self):
+        run = self.pty_run(kitty=False)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        self.assertIn(LEGACY_MODES, run.output)
+        self.assertNotIn(KITTY_PUSH, run.output)
+        run.send(b"\x1bx")  # Alt+X as metaSendsEscape sends it
+        self.assertEqual(run.screen.row_text(7)[15:].rstrip("│ "), "(Alt) X")
+        run.send(b"\x1b[27;7;116~")  # Ctrl+Alt+T under modifyOtherKeys
+        self.assertEqual(run.screen.row_text(7)[15:].rstrip("│ "), "(Ctrl)(Alt) T")
+        run.send(b"\x1b")  # a lone Esc, told from Alt by the delay
+        self.assertEqual(run.wait_exit(), 0)
+        tail = run.output[run.output.rfind(LEGACY_UNDO):]
+        self.assertTrue(tail.startswith(LEGACY_UNDO))
+        self.assertTrue(tail.endswith(LEAVE_ALTERNATE))
+        attributes = termios.tcgetattr(run.fd)
+        self.assertTrue(attributes[3] & termios.ICANON and attributes[3] & termios.ECHO and
+                        attributes[3] & termios.ISIG, "cooked mode back")
+
+    def test_one_bell_per_signal_lasting_a_fifth_of_a_second(self):
+        run = self.pty_run(kitty=False)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        # A refusal: one bell for its signal, the message up while it sounds.
+        run.send(b"\x1bt", settle=0.1)
+        before = len(run.output)
+        run.send(b"\x1b[21~", settle=0.5)
+        self.assertIn("ALT T: used to terminate", run.screen.row_text(15))
+        self.assertEqual(run.output[before:].count(b"\a"), 1)
+        run.send(b"x", settle=0.2)
+        self.assertNotIn("ALT T", run.screen.row_text(15))
+
+        start = len(run.output)
+        os.write(run.fd, b"-")  # on the New Hot Key row: a beep
+        self.assertTrue(run.wait_output(b"\a", timeout=2))
+        bell_time = run.arrivals[-1][0]
+        # Keys while the signal sounds are type-ahead; the first key after it is read.
+        while len(run.output) == start + 1:
+            os.write(run.fd, b"\x1b[B")
+            run.pump(0.01)
+        moved_time = run.arrivals[-1][0]
+        self.assertEqual(run.output[start:start + 1], b"\a", "nothing else before the bell")
+        self.assertEqual(run.output[start:].count(b"\a"), 1, "one bell")
+        self.assertGreaterEqual(moved_time - bell_time, 0.15)
+        self.assertLessEqual(moved_time - bell_time, 0.35)
+
+
+class EndingSignals(TargetDirectory):
+    def test_signals_restore_the_terminal_then_end_the_process(self):
+        for signal_number in (signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT, signal.SIGTERM):
+            with self.subTest(signal=signal_number):
+                for kitty in (False, True):
+                    run = self.pty_run(kitty=kitty)
+                    self.assertTrue(run.wait_output(b"Old Hot Key:"))
+                    run.pump(0.2)
+                    os.kill(run.pid, signal_number)
+                    self.assertEqual(run.wait_exit(), -signal_number)
+                    undo = KITTY_POP if kitty else LEGACY_UNDO
+                    tail = run.output[run.output.rfind(undo):]
+                    self.assertTrue(tail.startswith(undo + b"\x1b[0m\x1b[?25h"))
+                    self.assertTrue(tail.endswith(LEAVE_ALTERNATE))
+                    self.assert_files_unchanged()
+                    run.close()
+                    self.runs.remove(run)
+
+
+class Output(TargetDirectory):
+    def test_updates_send_only_changed_cells(self):
+        run = self.pty_run(kitty=False, env={"COLORTERM": "truecolor"})
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        first_frame = len(run.output)
+        self.assertGreater(first_frame, 2000)
+        self.assertEqual(run.screen.row_text(6), "│ Old Hot Key: (Alt) Q".ljust(79) + "│")
+        mark = len(run.output)
+        run.send(b"\x1b[B")  # a move: the cursor only
+        self.assertEqual(bytes(run.output[mark:]), b"\x1b[9;20H")
+        mark = len(run.output)
+        run.send(b"=")  # a colour step: the value and the 3x21 sample block's 56 cells
+        step = bytes(run.output[mark:])
+        self.assertTrue(step.startswith(b"\x1b[?25l") and step.endswith(b"\x1b[9;20H\x1b[?25h"))
+        self.assertLess(len(step), 800)
+        self.assertIn(b";48;2;0;170;0m", step)
+        self.assertNotIn(b"Hot Key", step)
+        run.send(b"\x1b")
+        self.assertEqual(run.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
