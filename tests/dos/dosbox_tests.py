@@ -183,13 +183,14 @@ def read_screen_dump(scenario):
 
 
 class Display:
-    """A private Xvfb for this test process."""
+    """A private Xvfb for this test process. -noreset: by default the server resets when its
+    last client leaves, and a DOSBox that connects during the reset cannot open the display."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write_end)
