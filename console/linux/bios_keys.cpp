@@ -212,3 +212,11 @@ uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
     byte |= (led_flags & kLedCaps) ? kShiftCapsLock : 0;
     return byte;
 }
+
+uint8_t combine_console_shift_byte(uint8_t decoded, uint8_t console) {
+    uint8_t byte = uint8_t(console | (decoded & (kShiftCtrl | kShiftAlt)));
+    if ((console & kShiftBits) == 0) {
+        byte |= decoded & kShiftBits;
+    }
+    return byte;
+}

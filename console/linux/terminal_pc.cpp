@@ -255,25 +255,15 @@ void decode_input(bool complete) {
         if (!decoded.has_event) {
             continue;
         }
-        KeyEvent event = decoded.event;
-        if (Terminal.linux_console) {
-            // The console knows the sides of Shift and the locks; Ctrl and Alt come from
-            // the bytes as well as from the console.
-            const uint8_t console = linux_console_shift_byte();
-            BiosKey key = apply_key_event(Terminal.keyboard, event);
-            if (key.is_key || event.action != KeyAction::kRelease) {
-                const uint8_t held_bytes = key.shift_byte & (kShiftCtrl | kShiftAlt);
-                uint8_t shift_byte = uint8_t(console | held_bytes);
-                if ((console & (kShiftLeftShift | kShiftRightShift)) == 0) {
-                    shift_byte |= key.shift_byte & kShiftLeftShift;
-                }
-                const uint16_t word = bios_key_word(event.key, shift_byte);
-                key = BiosKey{word != 0 && key.is_key, word, shift_byte};
-            }
-            accept_key(key);
-            continue;
+        const KeyEvent& event = decoded.event;
+        BiosKey key = apply_key_event(Terminal.keyboard, event);
+        if (Terminal.linux_console && event.action != KeyAction::kRelease) {
+            const uint8_t shift_byte =
+                combine_console_shift_byte(key.shift_byte, linux_console_shift_byte());
+            const uint16_t word = bios_key_word(event.key, shift_byte);
+            key = BiosKey{word != 0, word, shift_byte};
         }
-        accept_key(apply_key_event(Terminal.keyboard, event));
+        accept_key(key);
     }
     Terminal.input.erase(Terminal.input.begin(), Terminal.input.begin() + long(used));
 }
@@ -387,13 +377,27 @@ bool terminal_has_kitty_protocol() {
     }
 }
 
-// The bytes that undo the session's modes, in order: keyboard modes on the alternate
-// screen, colours, cursor, then back to the main screen.
-std::string restore_sequence(bool kitty) {
+enum class KeyboardMode {
+    kUnchanged,  // before the keyboard modes are set
+    kKitty,      // kitty keyboard protocol flags pushed
+    kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
+};
+
+// Makes the bytes that undo the session's modes, in order: the keyboard modes while still on
+// the alternate screen, colours, cursor, then back to the main screen; ready for the signal
+// handlers.
+void prepare_restore(KeyboardMode mode) {
     std::string out;
-    out += kitty ? "\x1b[<u" : "\x1b>\x1b[>4m\x1b[?1036r";
+    if (mode == KeyboardMode::kKitty) {
+        out += "\x1b[<u";
+    } else if (mode == KeyboardMode::kLegacy) {
+        out += "\x1b>\x1b[>4m\x1b[?1036r";
+    }
     out += "\x1b[0m\x1b[?25h\x1b[?1049l";
-    return out;
+    restore_armed = 0;
+    memcpy(restore_bytes, out.data(), out.size());
+    restore_length = out.size();
+    restore_armed = 1;
 }
 
 }  // namespace
@@ -414,10 +418,7 @@ const char* pc_open_console() {
     }
     Terminal.saved_modes = modes;
     restore_modes = modes;
-    // Until the keyboard mode is known, only the main-screen part needs undoing.
-    const std::string basic = restore_sequence(false).substr(strlen("\x1b>\x1b[>4m\x1b[?1036r"));
-    memcpy(restore_bytes, basic.data(), basic.size());
-    restore_length = basic.size();
+    prepare_restore(KeyboardMode::kUnchanged);
     install_handlers();
 
     // Raw input: bytes as they come, no signals, flow control or literal-next from the
@@ -429,17 +430,12 @@ const char* pc_open_console() {
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    restore_armed = 1;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     Terminal.open = true;
 
     write_text("\x1b[?1049h");
     Terminal.kitty = terminal_has_kitty_protocol();
-    const std::string restore = restore_sequence(Terminal.kitty);
-    restore_armed = 0;
-    memcpy(restore_bytes, restore.data(), restore.size());
-    restore_length = restore.size();
-    restore_armed = 1;
+    prepare_restore(Terminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy);
     if (Terminal.kitty) {
         write_text(kKittyPushFlags);
     } else {

@@ -203,4 +203,25 @@ TEST(ConsoleShiftByte, KernelStateAndLeds) {
     }
 }
 
+TEST(ConsoleShiftByte, CombinedWithTheDecodedKey) {
+    struct Case {
+        const char* what;
+        uint8_t decoded;
+        uint8_t console;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"console's right Shift beats the bytes' left Shift", LS, RS, RS},
+        {"bytes' Shift kept when the console shows none", LS, NUM, LS | NUM},
+        {"Alt from an ESC prefix", ALT, 0, ALT},
+        {"Ctrl from a control byte, locks from the console", CTRL, CAPS | SCROLL,
+         CTRL | CAPS | SCROLL},
+        {"the console's Alt", 0, ALT, ALT},
+        {"the bytes' locks are not the console's", CAPS, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(combine_console_shift_byte(c.decoded, c.console), c.expected) << c.what;
+    }
+}
+
 }  // namespace
