@@ -64,9 +64,8 @@ struct QueuedKey {
 // The one terminal session of the run.
 struct TerminalState {
     bool open;
-    termios saved_modes;  // the terminal's modes as found
-    bool kitty;           // the kitty keyboard protocol is in use
-    bool linux_console;   // modifiers and locks come from the console itself
+    bool kitty;          // the kitty keyboard protocol is in use
+    bool linux_console;  // modifiers and locks come from the console itself
     ColourDepth depth;
     uint8_t wanted[kRenderBytes];  // the last screen copied to the display
     bool has_wanted;
@@ -86,12 +85,12 @@ struct TerminalState {
     int wake_pipe[2];    // written by the SIGWINCH handler to end a wait
 };
 
-TerminalState Terminal = {};
+TerminalState TheTerminal = {};
 
 // Shared with the signal handlers: what puts the terminal back, kept ready in plain memory.
 char restore_bytes[128];
 size_t restore_length = 0;
-termios restore_modes;
+termios restore_modes;  // the terminal's modes as found
 volatile sig_atomic_t restore_armed = 0;
 volatile sig_atomic_t window_changed = 0;
 
@@ -135,7 +134,7 @@ void on_window_change(int) {
     const int saved_errno = errno;
     window_changed = 1;
     const char wake = 1;
-    if (write(Terminal.wake_pipe[1], &wake, 1) < 0) {
+    if (write(TheTerminal.wake_pipe[1], &wake, 1) < 0) {
         // The pipe is full: a wake-up is already pending.
     }
     errno = saved_errno;
@@ -171,19 +170,19 @@ long milliseconds_since(const timespec& then) {
 // Waits up to `timeout_ms` (-1: no limit) for input or a window change. Returns true when
 // input is readable.
 bool wait_for_input(int timeout_ms) {
-    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {Terminal.wake_pipe[0], POLLIN, 0}};
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {TheTerminal.wake_pipe[0], POLLIN, 0}};
     const int ready = poll(watched, 2, timeout_ms);
     if (ready <= 0) {
         return false;
     }
     if (watched[1].revents & POLLIN) {
         char drained[16];
-        if (read(Terminal.wake_pipe[0], drained, sizeof drained) < 0) {
+        if (read(TheTerminal.wake_pipe[0], drained, sizeof drained) < 0) {
             // Nothing to drain: another reader got it.
         }
     }
     if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        Terminal.aborting = true;
+        TheTerminal.aborting = true;
         return false;
     }
     return (watched[0].revents & POLLIN) != 0;
@@ -197,7 +196,7 @@ void read_available_input() {
             return;
         }
         if (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            Terminal.aborting = true;
+            TheTerminal.aborting = true;
             return;
         }
         uint8_t bytes[256];
@@ -206,11 +205,11 @@ void read_available_input() {
             continue;
         }
         if (got <= 0) {
-            Terminal.aborting = true;
+            TheTerminal.aborting = true;
             return;
         }
-        Terminal.input.insert(Terminal.input.end(), bytes, bytes + got);
-        clock_gettime(CLOCK_MONOTONIC, &Terminal.input_time);
+        TheTerminal.input.insert(TheTerminal.input.end(), bytes, bytes + got);
+        clock_gettime(CLOCK_MONOTONIC, &TheTerminal.input_time);
     }
 }
 
@@ -232,22 +231,22 @@ void accept_key(BiosKey key) {
     if (!key.is_key) {
         return;
     }
-    if (Terminal.too_small) {
+    if (TheTerminal.too_small) {
         if (key.word == kEscKeyWord && key.shift_byte == 0) {
-            Terminal.aborting = true;
+            TheTerminal.aborting = true;
         }
         return;
     }
-    Terminal.keys.push_back(QueuedKey{key.word, key.shift_byte});
+    TheTerminal.keys.push_back(QueuedKey{key.word, key.shift_byte});
 }
 
 // Decodes the buffered input into keys. With `complete`, an unfinished sequence is
 // decoded as far as it goes.
 void decode_input(bool complete) {
     size_t used = 0;
-    while (used < Terminal.input.size()) {
+    while (used < TheTerminal.input.size()) {
         const DecodedInput decoded =
-            decode_key(Terminal.input.data() + used, Terminal.input.size() - used, complete);
+            decode_key(TheTerminal.input.data() + used, TheTerminal.input.size() - used, complete);
         if (decoded.length == 0) {
             break;
         }
@@ -256,8 +255,8 @@ void decode_input(bool complete) {
             continue;
         }
         const KeyEvent& event = decoded.event;
-        BiosKey key = apply_key_event(Terminal.keyboard, event);
-        if (Terminal.linux_console && event.action != KeyAction::kRelease) {
+        BiosKey key = apply_key_event(TheTerminal.keyboard, event);
+        if (TheTerminal.linux_console && event.action != KeyAction::kRelease) {
             const uint8_t shift_byte =
                 combine_console_shift_byte(key.shift_byte, linux_console_shift_byte());
             const uint16_t word = bios_key_word(event.key, shift_byte);
@@ -265,14 +264,15 @@ void decode_input(bool complete) {
         }
         accept_key(key);
     }
-    Terminal.input.erase(Terminal.input.begin(), Terminal.input.begin() + long(used));
+    TheTerminal.input.erase(TheTerminal.input.begin(), TheTerminal.input.begin() + long(used));
 }
 
 // Reads and decodes what has arrived, without waiting.
 void poll_keyboard() {
     read_available_input();
     decode_input(false);
-    if (!Terminal.input.empty() && milliseconds_since(Terminal.input_time) >= kEscapeDelayMs) {
+    if (!TheTerminal.input.empty() &&
+        milliseconds_since(TheTerminal.input_time) >= kEscapeDelayMs) {
         decode_input(true);
     }
 }
@@ -305,15 +305,15 @@ void show_too_small_notice() {
 }
 
 void draw_wanted_screen() {
-    if (!Terminal.has_wanted || Terminal.too_small || Terminal.aborting) {
+    if (!TheTerminal.has_wanted || TheTerminal.too_small || TheTerminal.aborting) {
         return;
     }
     std::string out;
-    render_screen(Terminal.shown_valid ? Terminal.shown : nullptr, Terminal.wanted, Terminal.depth,
-                  Terminal.cursor_row, Terminal.cursor_column, out);
+    render_screen(TheTerminal.shown_valid ? TheTerminal.shown : nullptr, TheTerminal.wanted,
+                  TheTerminal.depth, TheTerminal.cursor_row, TheTerminal.cursor_column, out);
     write_text(out);
-    memcpy(Terminal.shown, Terminal.wanted, kRenderBytes);
-    Terminal.shown_valid = true;
+    memcpy(TheTerminal.shown, TheTerminal.wanted, kRenderBytes);
+    TheTerminal.shown_valid = true;
 }
 
 // After a window change: the notice when too small, a full redraw once large enough.
@@ -322,13 +322,13 @@ void handle_window_change() {
         return;
     }
     window_changed = 0;
-    Terminal.too_small = !window_is_large_enough();
-    Terminal.shown_valid = false;
-    if (Terminal.aborting) {
+    TheTerminal.too_small = !window_is_large_enough();
+    TheTerminal.shown_valid = false;
+    if (TheTerminal.aborting) {
         return;
     }
-    if (Terminal.too_small) {
-        Terminal.keys.clear();
+    if (TheTerminal.too_small) {
+        TheTerminal.keys.clear();
         show_too_small_notice();
     } else {
         draw_wanted_screen();
@@ -346,7 +346,7 @@ bool terminal_has_kitty_protocol() {
     for (;;) {
         const long left = kQueryWaitMs - milliseconds_since(start);
         if (left <= 0 || !wait_for_input(int(left))) {
-            if (left <= 0 || Terminal.aborting) {
+            if (left <= 0 || TheTerminal.aborting) {
                 return kitty;
             }
             continue;
@@ -403,7 +403,7 @@ void prepare_restore(KeyboardMode mode) {
 }  // namespace
 
 const char* pc_open_console() {
-    if (Terminal.open) {
+    if (TheTerminal.open) {
         return nullptr;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -413,10 +413,9 @@ const char* pc_open_console() {
     if (tcgetattr(STDIN_FILENO, &modes) != 0) {
         return "qmk: not a terminal";
     }
-    if (pipe2(Terminal.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(TheTerminal.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return "qmk: cannot watch the terminal";
     }
-    Terminal.saved_modes = modes;
     restore_modes = modes;
     prepare_restore(KeyboardMode::kUnchanged);
     install_handlers();
@@ -431,12 +430,12 @@ const char* pc_open_console() {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    Terminal.open = true;
+    TheTerminal.open = true;
 
     write_text("\x1b[?1049h");
-    Terminal.kitty = terminal_has_kitty_protocol();
-    prepare_restore(Terminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy);
-    if (Terminal.kitty) {
+    TheTerminal.kitty = terminal_has_kitty_protocol();
+    prepare_restore(TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy);
+    if (TheTerminal.kitty) {
         write_text(kKittyPushFlags);
     } else {
         // Alt+key as ESC key, Ctrl and Alt combinations as CSI 27 ; m ; code ~, keypad
@@ -444,25 +443,25 @@ const char* pc_open_console() {
         write_text("\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=");
     }
     char shift_state = kTioclinuxGetShiftState;
-    Terminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
-    Terminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
-    Terminal.too_small = !window_is_large_enough();
-    Terminal.input.clear();
-    Terminal.bell_armed = true;
-    if (Terminal.too_small) {
+    TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
+    TheTerminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
+    TheTerminal.too_small = !window_is_large_enough();
+    TheTerminal.input.clear();
+    TheTerminal.bell_armed = true;
+    if (TheTerminal.too_small) {
         show_too_small_notice();
     }
     return nullptr;
 }
 
 void pc_close_console() {
-    if (!Terminal.open) {
+    if (!TheTerminal.open) {
         return;
     }
-    Terminal.open = false;
+    TheTerminal.open = false;
     restore_armed = 0;
     write_all(restore_bytes, restore_length);
-    if (Terminal.kitty) {
+    if (TheTerminal.kitty) {
         // Lets the release events of the last key, sent before the terminal saw the flags
         // popped, arrive and be discarded with the rest of the unread input.
         tcdrain(STDOUT_FILENO);
@@ -471,8 +470,8 @@ void pc_close_console() {
     }
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
     remove_handlers();
-    close(Terminal.wake_pipe[0]);
-    close(Terminal.wake_pipe[1]);
+    close(TheTerminal.wake_pipe[0]);
+    close(TheTerminal.wake_pipe[1]);
 }
 
 uint16_t pc_equipment_list() {
@@ -484,19 +483,19 @@ PcEgaInformation pc_ega_information() {
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {
-    Terminal.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
-    Terminal.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
-    if (!Terminal.open || Terminal.too_small || Terminal.aborting) {
+    TheTerminal.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
+    TheTerminal.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
+    if (!TheTerminal.open || TheTerminal.too_small || TheTerminal.aborting) {
         return;
     }
     std::string out;
-    append_cursor_move(out, Terminal.cursor_row, Terminal.cursor_column);
+    append_cursor_move(out, TheTerminal.cursor_row, TheTerminal.cursor_column);
     write_text(out);
 }
 
 uint8_t pc_in(uint16_t port) {
     if (port == kSpeakerControlPort) {
-        return Terminal.port_61;
+        return TheTerminal.port_61;
     }
     if (port == kCgaStatusPort) {
         return kRetraceStatus;
@@ -509,19 +508,19 @@ void pc_out(uint16_t port, uint8_t value) {
         return;
     }
     const bool sounding = (value & kSpeakerBits) == kSpeakerBits;
-    const bool was_sounding = (Terminal.port_61 & kSpeakerBits) == kSpeakerBits;
-    Terminal.port_61 = value;
-    if (sounding && !was_sounding && Terminal.bell_armed && Terminal.open) {
-        Terminal.bell_armed = false;
+    const bool was_sounding = (TheTerminal.port_61 & kSpeakerBits) == kSpeakerBits;
+    TheTerminal.port_61 = value;
+    if (sounding && !was_sounding && TheTerminal.bell_armed && TheTerminal.open) {
+        TheTerminal.bell_armed = false;
         write_all("\a", 1);
     }
 }
 
 void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
     const size_t length = count < kRenderBytes ? count : kRenderBytes;
-    memcpy(Terminal.wanted, bytes, length);
-    Terminal.has_wanted = true;
-    if (!Terminal.open) {
+    memcpy(TheTerminal.wanted, bytes, length);
+    TheTerminal.has_wanted = true;
+    if (!TheTerminal.open) {
         return;
     }
     handle_window_change();
@@ -529,41 +528,41 @@ void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
 }
 
 bool pc_key_waiting() {
-    if (!Terminal.open) {
+    if (!TheTerminal.open) {
         return false;
     }
     handle_window_change();
     poll_keyboard();
     handle_window_change();
-    return !Terminal.aborting && !Terminal.keys.empty();
+    return !TheTerminal.aborting && !TheTerminal.keys.empty();
 }
 
 uint16_t pc_read_key() {
     for (;;) {
-        if (!Terminal.open || Terminal.aborting) {
-            Terminal.shift_byte = 0;
+        if (!TheTerminal.open || TheTerminal.aborting) {
+            TheTerminal.shift_byte = 0;
             return kEscKeyWord;
         }
         handle_window_change();
         poll_keyboard();
         handle_window_change();
-        if (Terminal.aborting) {
+        if (TheTerminal.aborting) {
             continue;
         }
-        if (!Terminal.keys.empty()) {
-            const QueuedKey key = Terminal.keys.front();
-            Terminal.keys.pop_front();
-            Terminal.shift_byte = key.shift_byte;
-            Terminal.bell_armed = true;
+        if (!TheTerminal.keys.empty()) {
+            const QueuedKey key = TheTerminal.keys.front();
+            TheTerminal.keys.pop_front();
+            TheTerminal.shift_byte = key.shift_byte;
+            TheTerminal.bell_armed = true;
             return key.word;
         }
-        const int timeout = Terminal.input.empty() ? -1 : kEscapeDelayMs;
+        const int timeout = TheTerminal.input.empty() ? -1 : kEscapeDelayMs;
         wait_for_input(timeout);
     }
 }
 
 uint8_t pc_shift_byte() {
-    return Terminal.shift_byte;
+    return TheTerminal.shift_byte;
 }
 
 void pc_interrupts_off() {}
