@@ -640,10 +640,12 @@ def scenario_escape(options, display, machine, glyphs):
 
 
 def scenario_write(options, display, machine, glyphs):
-    """Colour steps on three rows and Alt+X captured, then F10: exactly the five settings
-    bytes change, QM.BAK is the previous QM.EXE, nothing else is left."""
+    """Colour steps on three rows and Alt+X captured, then F10 on a 20000-byte file: exactly
+    the five settings bytes change, QM.BAK is the previous QM.EXE, nothing else is left."""
     old_block = (0x07, 0x70, 0x0F, 0x14, 0x04)
-    scenario, session, _ = start_editor(options, display, machine, glyphs, old_block)
+    # The largest file accepted, with the settings block in its last five bytes.
+    scenario, session, _ = start_editor(options, display, machine, glyphs, old_block,
+                                        size=20000, marker_offset=20000 - 19)
     try:
         original = fixture_bytes(scenario)
         # Item 2 (Background Text) 0 -> 1 with keypad plus; item 4 (Background Highlight)
@@ -759,7 +761,9 @@ CURSOR_AFTER_DRAW = (7, 15)
 def command_screen(options, machine):
     """The first editor screen, cell by cell (character and attribute), against what the
     layout puts there; on a plain CGA this also proves the retrace-bracketed copy."""
-    block = (0x1E, 0x4F, 0x30, 0x14, 0x0C)
+    # Hercules shows only normal, bright and reverse (and underline for foreground 1).
+    block = (0x07, 0x70, 0x0F, 0x14, 0x0C) if machine == "hercules" else (
+        0x1E, 0x4F, 0x30, 0x14, 0x0C)
     display = Display()
     try:
         glyphs = calibrate(options, display, machine)
@@ -834,10 +838,11 @@ def command_beep(options):
     # A slow emulated processor stretches the busy-loop tones to a measurable length.
     scenario = Scenario(options, "svga_s3", "[cpu]\ncore=normal\ncycles=fixed 1000\n")
     try:
+        glyphs = calibrate(options, display, "svga_s3")
         scenario.make_target(4000, 1500, (0x07, 0x70, 0x0F, 0x14, 0x08))
         scenario.write_batch([r"RUN D:\QMK.COM"])
         session = Session(scenario, display)
-        glyphs = calibrate_light(session)
+        session.wait_for(glyphs, editor_ready, "the editor")
         session.key("F6", ("Control_L",))
         time.sleep(0.5)
         session.key("a")
@@ -846,7 +851,6 @@ def command_beep(options):
         time.sleep(0.5)
         session.key("Escape")
         session.wait_exit()
-        del glyphs
         waves = [n for n in os.listdir(scenario.captures) if n.endswith(".wav")]
         check(waves, "no WAV capture")
         rate, samples = read_wav(os.path.join(scenario.captures, waves[0]))
@@ -855,18 +859,6 @@ def command_beep(options):
     finally:
         scenario.cleanup(options.keep)
         display.close()
-
-
-def calibrate_light(session):
-    """Waits until QMK.COM shows something other than a blank screen."""
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        image = session.screenshot()
-        if len(set(image.cell(19, 2) + image.cell(5, 0))) > 1:
-            time.sleep(0.3)
-            return image
-        time.sleep(0.2)
-    raise TestFailure("the editor never appeared")
 
 
 def analyse_beep(rate, samples):
