@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""QMK.COM run in DOSBox: the file checks headless, the editor under Xvfb with real key
-events, the editor screen read back cell by cell from a screenshot, and the beep from a WAV
-capture.
+"""QMK.COM run in DOSBox: the file checks and the system services headless, the editor
+under Xvfb with real key events, the editor screen read back cell by cell from a screenshot,
+the beep from a WAV capture, and the BIOS key words against the Linux build's translation.
 
 Every scenario runs in a fresh temporary directory: drive C: holds only the scenario's
 files (QM.EXE, QM.BAK), drive D: the programs, the batch file and what they leave behind
@@ -31,7 +31,7 @@ KEY = {
     "Caps_Lock": 66, "F1": 67, "F2": 68, "F5": 71, "F6": 72, "F10": 76, "Num_Lock": 77,
     "KP_Subtract": 82, "KP_Add": 86, "Alt_L": 64, "Shift_R": 62, "Control_R": 105,
     "Up": 111, "Down": 116, "Left": 113, "Right": 114, "Home": 110, "Insert": 118,
-    "Delete": 119, "Prior": 112, "Next": 117, "End": 115,
+    "Delete": 119, "Prior": 112, "Next": 117, "End": 115, "KP_8": 80, "F11": 95, "F12": 96,
 }
 
 MARKER = b"resident start"
@@ -167,7 +167,7 @@ class Scenario:
 
 
 def read_screen_dump(scenario):
-    """(rows of text, rows of attributes, cursor) from SCREEN.BIN."""
+    """(25 rows of text, (cursor row, cursor column)) from D:\\SCREEN.BIN."""
     with open(os.path.join(scenario.drive_d, "SCREEN.BIN"), "rb") as f:
         data = f.read()
     check(len(data) == 4002, "SCREEN.BIN has %d bytes" % len(data))
@@ -611,10 +611,12 @@ def fixture_bytes(scenario):
 
 
 def start_editor(options, display, machine, glyphs, block, size=4000, marker_offset=1500):
+    """QMK.COM started on a fresh QM.EXE with `block` behind the marker and an old QM.BAK,
+    once its editor shows; SCRDUMP.COM saves the screen after it ends."""
     scenario = Scenario(options, machine)
     scenario.make_target(size, marker_offset, block)
     scenario.write_c("QM.BAK", b"previous backup\r\n")
-    scenario.write_batch([r"RUN D:\QMK.COM"])
+    scenario.write_batch([r"RUN D:\QMK.COM", r"D:\SCRDUMP.COM"])
     try:
         session = Session(scenario, display)
         screen = session.wait_for(glyphs, editor_ready, "the editor")
@@ -625,7 +627,8 @@ def start_editor(options, display, machine, glyphs, block, size=4000, marker_off
 
 
 def scenario_escape(options, display, machine, glyphs):
-    """Esc: status 0, no file touched (the old QM.BAK included)."""
+    """Esc: status 0, no file touched (the old QM.BAK included), the screen left blank with
+    the cursor at the start of row 23."""
     scenario, session, _ = start_editor(options, display, machine, glyphs,
                                         (0x07, 0x70, 0x0F, 0x14, 0x08))
     try:
@@ -634,7 +637,11 @@ def scenario_escape(options, display, machine, glyphs):
         elapsed = session.wait_exit()
         check(scenario.statuses() == ["0"], "status %s after Esc" % scenario.statuses())
         check(scenario.snapshot_c() == before, "files changed after Esc")
-        return "Esc: status 0, files unchanged (%.1f s)" % elapsed
+        rows, cursor = read_screen_dump(scenario)
+        check(all(row.strip() == "" for row in rows), "screen not blank after Esc:\n"
+              + "\n".join(rows))
+        check(cursor == (23, 0), "cursor at %s after Esc" % (cursor,))
+        return "Esc: status 0, files unchanged, screen blank, cursor 23/0 (%.1f s)" % elapsed
     finally:
         scenario.cleanup(options.keep)
 
@@ -943,7 +950,6 @@ MODIFIER_BITS = {"Shift_R": 0x01, "Shift_L": 0x02, "Control_L": 0x04, "Control_R
 def command_keys(options):
     """Each key of KEY_PRESSES in DOSBox: the int 16h AH=00h word and shift byte its BIOS
     gives (or that it gives no key), against the Linux build's bios_key_word."""
-    KEY["KP_8"], KEY["F11"], KEY["F12"] = 80, 95, 96
     display = Display()
     scenario = Scenario(options, "svga_s3")
     try:
