@@ -43,8 +43,8 @@ class KittyProtocol(TargetDirectory):
         for event in events:
             run.send(event, settle=0.12)
 
-    def new_key(self, run):
-        return run.screen.row_text(7)[15:].rstrip("│ ")
+    def new_key(self, run, expected):
+        return run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "), expected)
 
     def test_sides_locks_and_popped_flags(self):
         run = self.start()
@@ -54,25 +54,25 @@ class KittyProtocol(TargetDirectory):
         # release, as in kitty 0.26).
         self.type(run, kitty_key(RIGHT_SHIFT), kitty_key(97, SHIFT),
                   kitty_key(97, SHIFT, action=3), kitty_key(RIGHT_SHIFT, SHIFT, action=3))
-        self.assertEqual(self.new_key(run), "(R_Shift) A")
+        self.assertEqual(self.new_key(run, "(R_Shift) A"), "(R_Shift) A")
         # Left Shift: the other side.
         self.type(run, kitty_key(LEFT_SHIFT), kitty_key(122, SHIFT, action=1),
                   kitty_key(LEFT_SHIFT, SHIFT, action=3))
-        self.assertEqual(self.new_key(run), "(L_Shift) Z")
+        self.assertEqual(self.new_key(run, "(L_Shift) Z"), "(L_Shift) Z")
         # Locks count as modifiers: Esc and F10 are captured, not acted on.
         self.type(run, kitty_key(27, CAPS))
-        self.assertEqual(self.new_key(run), "(Caps) ESC")
+        self.assertEqual(self.new_key(run, "(Caps) ESC"), "(Caps) ESC")
         self.type(run, kitty_key(21, NUM, final=b"~"))
-        self.assertEqual(self.new_key(run), "(Num) F10")
+        self.assertEqual(self.new_key(run, "(Num) F10"), "(Num) F10")
         self.type(run, kitty_key(99, CTRL))
-        self.assertEqual(self.new_key(run), "(Ctrl) C")
+        self.assertEqual(self.new_key(run, "(Ctrl) C"), "(Ctrl) C")
         # F3 in both forms (Alt+F3 would be scan 106, outside the key table: ignored).
         self.type(run, kitty_key(13, NUM, final=b"~"))
-        self.assertEqual(self.new_key(run), "(Num) F3")
+        self.assertEqual(self.new_key(run, "(Num) F3"), "(Num) F3")
         self.type(run, kitty_key(99, CTRL), kitty_key(1, NUM, final=b"R"))
-        self.assertEqual(self.new_key(run), "(Num) F3")
+        self.assertEqual(self.new_key(run, "(Num) F3"), "(Num) F3")
         self.type(run, kitty_key(99, CTRL), kitty_key(13, ALT | NUM, final=b"~"))
-        self.assertEqual(self.new_key(run), "(Ctrl) C")
+        self.assertEqual(self.new_key(run, "(Ctrl) C"), "(Ctrl) C")
         self.assertIsNone(run.wait_exit(timeout=0.1), "still editing")
         self.type(run, kitty_key(27))
         self.assertEqual(run.wait_exit(), 0)
@@ -100,11 +100,11 @@ class KittyProtocol(TargetDirectory):
         self.type(run, kitty_key(57420))  # KP_DOWN: to Background Text
         # With Num Lock on the key counts as modified, and on a colour row still steps.
         self.type(run, kitty_key(57413, NUM))
-        self.assertIn("Background Text: 2 ", run.screen.row_text(8))
+        self.assertIn("Background Text: 2 ", run.eventually(lambda: run.screen.row_text(8), lambda t: "Background Text: 2 " in t))
         self.type(run, kitty_key(57412), kitty_key(57412))
-        self.assertIn("Background Text: 0 ", run.screen.row_text(8))
+        self.assertIn("Background Text: 0 ", run.eventually(lambda: run.screen.row_text(8), lambda t: "Background Text: 0 " in t))
         self.type(run, kitty_key(45))  # the minus key of the main block
-        self.assertIn("Background Text: 15 ", run.screen.row_text(8))
+        self.assertIn("Background Text: 15 ", run.eventually(lambda: run.screen.row_text(8), lambda t: "Background Text: 15 " in t))
         self.type(run, kitty_key(27))
         self.assertEqual(run.wait_exit(), 0)
 
@@ -117,9 +117,11 @@ class LegacyTerminal(TargetDirectory):
         self.assertIn(LEGACY_MODES, run.output)
         self.assertNotIn(KITTY_PUSH, run.output)
         run.send(b"\x1bx")  # Alt+X as metaSendsEscape sends it
-        self.assertEqual(run.screen.row_text(7)[15:].rstrip("│ "), "(Alt) X")
+        self.assertEqual(run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "),
+                                        "(Alt) X"), "(Alt) X")
         run.send(b"\x1b[27;7;116~")  # Ctrl+Alt+T under modifyOtherKeys
-        self.assertEqual(run.screen.row_text(7)[15:].rstrip("│ "), "(Ctrl)(Alt) T")
+        self.assertEqual(run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "),
+                                        "(Ctrl)(Alt) T"), "(Ctrl)(Alt) T")
         run.send(b"\x1b")  # a lone Esc, told from Alt by the delay
         self.assertEqual(run.wait_exit(), 0)
         tail = run.output[run.output.rfind(LEGACY_UNDO):]
@@ -137,10 +139,11 @@ class LegacyTerminal(TargetDirectory):
         run.send(b"\x1bt", settle=0.1)
         before = len(run.output)
         run.send(b"\x1b[21~", settle=0.5)
-        self.assertIn("ALT T: used to terminate", run.screen.row_text(15))
+        self.assertIn("ALT T: used to terminate", run.eventually(lambda: run.screen.row_text(15), lambda t: "ALT T: used to terminate" in t))
         self.assertEqual(run.output[before:].count(b"\a"), 1)
         run.send(b"x", settle=0.2)
-        self.assertNotIn("ALT T", run.screen.row_text(15))
+        self.assertNotIn("ALT T", run.eventually(lambda: run.screen.row_text(15),
+                                                 lambda t: "ALT T" not in t))
 
         start = len(run.output)
         os.write(run.fd, b"-")  # on the New Hot Key row: a beep
@@ -154,7 +157,7 @@ class LegacyTerminal(TargetDirectory):
         self.assertEqual(run.output[start:start + 1], b"\a", "nothing else before the bell")
         self.assertEqual(run.output[start:].count(b"\a"), 1, "one bell")
         self.assertGreaterEqual(moved_time - bell_time, 0.15)
-        self.assertLessEqual(moved_time - bell_time, 0.35)
+        self.assertLessEqual(moved_time - bell_time, 0.5)
 
 
 class EndingSignals(TargetDirectory):

@@ -118,6 +118,19 @@ def parse_screen(text):
     return rows
 
 
+def settle(read, wanted, wait, timeout):
+    """Reads until `wanted` (a value, or a test on the value) holds or `timeout` seconds have
+    passed, calling `wait` between reads; returns the last value read. Lets a check on the
+    screen pass as soon as qmk has drawn it, on a slow machine too."""
+    deadline = time.time() + timeout
+    while True:
+        value = read()
+        ok = wanted(value) if callable(wanted) else value == wanted
+        if ok or time.time() >= deadline:
+            return value
+        wait()
+
+
 def rgb(pc_colour):
     return ("rgb", PC_RGB[pc_colour])
 
@@ -165,6 +178,9 @@ class TmuxRun:
 
     def text(self):
         return self.tmux("capture-pane", "-p")
+
+    def eventually(self, read, wanted, timeout=3.0):
+        return settle(read, wanted, lambda: time.sleep(0.05), timeout)
 
     def screen(self):
         return parse_screen(self.tmux("capture-pane", "-p", "-e", "-N"))
@@ -330,6 +346,9 @@ class PtyRun:
                 return True
             self.pump(0.02)
         return needle in self.output[max(0, start - len(needle)):]
+
+    def eventually(self, read, wanted, timeout=3.0):
+        return settle(read, wanted, lambda: self.pump(0.02), timeout)
 
     def send(self, data, settle=0.15):
         os.write(self.fd, data)

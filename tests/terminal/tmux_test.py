@@ -47,7 +47,7 @@ class FirstScreen(TargetDirectory):
         self.assertEqual((highlight.char, highlight.fg, highlight.bg), ("<", rgb(0), rgb(7)))
         status = screen[13][48]
         self.assertEqual((status.char, status.fg, status.bg), ("S", rgb(15), rgb(4)))
-        self.assertEqual(run.cursor(), (7, 15))
+        self.assertEqual(run.eventually(run.cursor, (7, 15)), (7, 15))
         self.assertEqual(run.pane_flags()["alternate"], 1)
 
     def test_colour_depths(self):
@@ -76,7 +76,7 @@ class FirstScreen(TargetDirectory):
         self.assertTrue(run.wait_started())
         cell = run.screen()[10][40]
         self.assertEqual((cell.fg, cell.bg), (("16", 4), ("16", 9)))
-        self.assertIn("Background Text: 12", run.row_text(8))
+        self.assertIn("Background Text: 12", run.eventually(lambda: run.row_text(8), lambda t: "Background Text: 12" in t))
 
 
 class Editing(TargetDirectory):
@@ -84,27 +84,28 @@ class Editing(TargetDirectory):
         run = self.tmux_run()
         self.assertTrue(run.wait_started())
         run.keys("Up")
-        self.assertEqual(run.cursor(), (13, 21))
+        self.assertEqual(run.eventually(run.cursor, (13, 21)), (13, 21))
         run.keys("Down")
-        self.assertEqual(run.cursor(), (7, 15))
+        self.assertEqual(run.eventually(run.cursor, (7, 15)), (7, 15))
         run.keys("Down", "Down")
-        self.assertEqual(run.cursor(), (9, 19))
+        self.assertEqual(run.eventually(run.cursor, (9, 19)), (9, 19))
 
     def test_colour_steps_change_value_and_sample(self):
         run = self.tmux_run(env=TRUE_COLOUR)
         self.assertTrue(run.wait_started())
         run.keys("Down", "=")
-        self.assertIn("Background Text: 2 ", run.row_text(8))
+        self.assertIn("Background Text: 2 ", run.eventually(lambda: run.row_text(8), lambda t: "Background Text: 2 " in t))
         screen = run.screen()
-        self.assertEqual(screen[10][40].bg, rgb(2), "panel turned green")
+        self.assertEqual(run.eventually(lambda: run.screen()[10][40].bg, rgb(2)), rgb(2),
+                         "panel turned green")
         self.assertEqual(screen[11][45].bg, rgb(7), "highlight unchanged")
         self.assertEqual(run.cursor(), (8, 19), "cursor stays")
         # Keypad minus (application keypad), minus and Space.
         run.keys("KP-", "-")
-        self.assertIn("Background Text: 0 ", run.row_text(8))
+        self.assertIn("Background Text: 0 ", run.eventually(lambda: run.row_text(8), lambda t: "Background Text: 0 " in t))
         run.keys("Space")
-        self.assertIn("Background Text: 8 ", run.row_text(8))
-        self.assertEqual(run.screen()[12][60].bg, rgb(8))
+        self.assertIn("Background Text: 8 ", run.eventually(lambda: run.row_text(8), lambda t: "Background Text: 8 " in t))
+        self.assertEqual(run.eventually(lambda: run.screen()[12][60].bg, rgb(8)), rgb(8))
         run.keys("Escape")
         self.assertEqual(run.status(), 0)
         self.assert_files_unchanged()
@@ -137,13 +138,13 @@ class Editing(TargetDirectory):
         for keys, expected in cases:
             with self.subTest(keys=keys):
                 run.keys(*keys)
-                row = run.row_text(7)[15:].rstrip("│ ")
                 if expected is not None:
                     shown = expected
+                row = run.eventually(lambda: run.row_text(7)[15:].rstrip("│ "), shown)
                 self.assertEqual(row, shown)
         cell = run.screen()[7][15]
         self.assertEqual((cell.fg, cell.bg), (rgb(0), rgb(7)), "reverse video")
-        self.assertEqual(run.cursor(), (7, 15))
+        self.assertEqual(run.eventually(run.cursor, (7, 15)), (7, 15))
         run.keys("Escape")
         self.assertEqual(run.status(), 0, "Ctrl+C, Ctrl+Z and Ctrl+\\ were keys, not signals")
 
@@ -152,11 +153,12 @@ class Editing(TargetDirectory):
         self.assertTrue(run.wait_started())
         run.keys("M-t", "F10", pause=0.5)  # keys during the signal are type-ahead
         message = "ALT T: used to terminate the program -- Hit any key to resume"
-        self.assertEqual(run.row_text(15)[2:2 + len(message)], message)
+        self.assertEqual(run.eventually(lambda: run.row_text(15)[2:2 + len(message)], message),
+                         message)
         cell = run.screen()[15][2]
         self.assertEqual((cell.fg, cell.bg), (rgb(15), rgb(0)))
         run.keys("x", pause=0.6)  # after the signal (about 0.2 s) the key is read
-        self.assertEqual(run.row_text(15).strip("│ "), "")
+        self.assertEqual(run.eventually(lambda: run.row_text(15).strip("│ "), ""), "")
         self.assertIsNone(run.status(timeout=0.2), "still editing")
         run.keys("Escape")
         self.assertEqual(run.status(), 0)
@@ -166,7 +168,7 @@ class Editing(TargetDirectory):
 class Ending(TargetDirectory):
     def assert_terminal_restored(self, run):
         self.assertTrue(run.modes_restored(), "terminal modes as before")
-        flags = run.pane_flags()
+        flags = run.eventually(run.pane_flags, lambda f: f["alternate"] == 0)
         self.assertEqual(flags["alternate"], 0, "back on the main screen")
         self.assertEqual(flags["cursor_visible"], 1)
         self.assertEqual(flags["keypad"], 0, "keypad mode undone")
@@ -238,7 +240,7 @@ class SmallWindow(TargetDirectory):
         run.tmux("resize-window", "-x", "80", "-y", "25")
         self.assertTrue(run.wait_started(), run.text())
         self.assertEqual(run.row_text(7)[15:].strip("│ "), "", "keys were dropped")
-        self.assertEqual(run.cursor(), (7, 15))
+        self.assertEqual(run.eventually(run.cursor, (7, 15)), (7, 15))
         self.assertIn("┌" + "─" * 78 + "┐", run.text())
         run.tmux("resize-window", "-x", "79", "-y", "25")
         self.assertTrue(run.wait_for_text("79x25"))
@@ -255,7 +257,7 @@ class SmallWindow(TargetDirectory):
         run.keys("M-x", "Escape")
         self.assertEqual(run.status(), 0)
         self.assert_files_unchanged()
-        self.assertEqual(run.pane_flags()["alternate"], 0)
+        self.assertEqual(run.eventually(lambda: run.pane_flags()["alternate"], 0), 0)
         self.assertTrue(run.modes_restored())
 
 
