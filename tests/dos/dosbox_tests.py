@@ -509,17 +509,103 @@ def editor_ready(screen):
 # Commands
 
 
+# How each processor treats FLAGS bits 12-15 in real mode: (bits forced to 1, bits that
+# can be written). 8086/8088: 12-15 always 1; 286: 12-15 always 0; 386: 12-14 writable.
+PROCESSOR_FLAGS = {"8086": (0xF000, 0x0FFF), "286": (0x0000, 0x0FFF), "386": (0x0000, 0x7FFF)}
+
+
+def run_start_up(image, processor, stop):
+    """Runs the .COM's first instructions the way `processor` executes them, until the
+    address `stop` or an exit through int 21h AH=4Ch. Knows only the 8086 instructions the
+    processor check may use; any other instruction fails the test. Returns ("reached", None)
+    or ("exit", (status, [text written to each handle])).
+    """
+    forced, writable = PROCESSOR_FLAGS[processor]
+    register = {"ax": 0, "bx": 0, "cx": 0x00FF, "dx": 0, "sp": 0xFFFE}
+    flags = (0x0202 & writable) | forced
+    zero = False
+    stack = {}
+    ip = 0x100
+    written = []
+    names16 = ["ax", "cx", "dx", "bx", "sp", "bp", "si", "di"]
+
+    def fetch(offset, size):
+        return int.from_bytes(image[ip - 0x100 + offset:ip - 0x100 + offset + size], "little")
+
+    def push(value):
+        register["sp"] = (register["sp"] - 2) & 0xFFFF
+        stack[register["sp"]] = value & 0xFFFF
+
+    def pop():
+        value = stack.pop(register["sp"])
+        register["sp"] = (register["sp"] + 2) & 0xFFFF
+        return value
+
+    for _ in range(200):
+        if ip == stop:
+            return "reached", None
+        opcode = fetch(0, 1)
+        immediate = fetch(1, 2)
+        if opcode == 0xFC:  # cld
+            ip += 1
+        elif opcode == 0x9C:  # pushf
+            push(flags)
+            ip += 1
+        elif opcode == 0x9D:  # popf
+            flags = (pop() & writable) | forced
+            ip += 1
+        elif 0x50 <= opcode <= 0x57:  # push r16
+            push(register.get(names16[opcode - 0x50], 0))
+            ip += 1
+        elif 0x58 <= opcode <= 0x5F:  # pop r16
+            register[names16[opcode - 0x58]] = pop()
+            ip += 1
+        elif opcode == 0x89 and fetch(1, 1) >> 6 == 3:  # mov r16, r16
+            modrm = fetch(1, 1)
+            register[names16[modrm & 7]] = register.get(names16[(modrm >> 3) & 7], 0)
+            ip += 2
+        elif 0xB8 <= opcode <= 0xBF:  # mov r16, imm16
+            register[names16[opcode - 0xB8]] = immediate
+            ip += 3
+        elif opcode in (0x25, 0x0D, 0x3D, 0xA9):  # and / or / cmp / test ax, imm16
+            ax = register["ax"]
+            result = {0x25: ax & immediate, 0x0D: ax | immediate,
+                      0x3D: (ax - immediate) & 0xFFFF, 0xA9: ax & immediate}[opcode]
+            if opcode in (0x25, 0x0D):
+                register["ax"] = result
+            zero = result == 0
+            ip += 3
+        elif opcode in (0x74, 0x75, 0xEB):  # je / jne / jmp rel8
+            displacement = fetch(1, 1) - (256 if fetch(1, 1) > 127 else 0)
+            taken = opcode == 0xEB or (opcode == 0x74) == zero
+            ip += 2 + (displacement if taken else 0)
+        elif opcode == 0xCD and fetch(1, 1) == 0x21:  # int 21h
+            function = register["ax"] >> 8
+            if function == 0x40:
+                text = image[register["dx"] - 0x100:register["dx"] - 0x100 + register["cx"]]
+                written.append((register["bx"], text))
+            elif function == 0x4C:
+                return "exit", (register["ax"] & 0xFF, written)
+            else:
+                raise TestFailure("int 21h AH=%02Xh before the processor check" % function)
+            ip += 2
+        else:
+            raise TestFailure("instruction %02X at %04X: not one the check may use before it "
+                              "knows the processor" % (opcode, ip))
+    raise TestFailure("the start-up code loops on a %s" % processor)
+
+
 def command_start_up(options):
-    """The code before the processor check must run on an 8086: no 386 prefixes (66h,
-    67h), no 0Fh opcodes, no FS/GS; and the message an 8086 user sees is in QMK.COM."""
+    """The processor check, run as an 8086, a 286 and a 386 would run it: the first two end
+    with the message on standard error and status 1, the 386 goes on; and everything before
+    the check assembles to 8086 instructions (no 66h/67h prefixes, 0Fh opcodes, FS/GS)."""
     symbols = subprocess.run(["nm", options.elf], capture_output=True, text=True,
                              check=True).stdout
     address = {line.split()[2]: int(line.split()[0], 16)
                for line in symbols.splitlines() if len(line.split()) == 3}
-    start, stop = address["_start"], address["cpu_is_386"]
     listing = subprocess.run(
         ["objdump", "-d", "-m", "i8086", "-j", ".text",
-         "--start-address=%d" % start, "--stop-address=%d" % address["cpu_message"],
+         "--start-address=%d" % address["_start"], "--stop-address=%d" % address["cpu_message"],
          options.elf], capture_output=True, text=True, check=True).stdout
     instructions = [line.split("\t") for line in listing.splitlines() if ":\t" in line]
     check(len(instructions) > 10, "no start-up code found:\n" + listing)
@@ -527,13 +613,20 @@ def command_start_up(options):
         code = parts[1].split()
         check(code and code[0] not in ("66", "67", "0f", "64", "65"),
               "386 instruction before the processor check:\n" + "\t".join(parts))
-    check(stop > start, "cpu_is_386 does not follow _start")
+
     with open(options.qmk, "rb") as f:
         image = f.read()
-    check(b"QMK.COM needs a 386 or later processor\r\n" in image,
-          "the processor message is missing")
-    print("start-up: %d instructions before the processor check, all 8086"
-          % len(instructions))
+    message = b"QMK.COM needs a 386 or later processor\r\n"
+    for processor in ("8086", "286"):
+        outcome, result = run_start_up(image, processor, address["cpu_is_386"])
+        check(outcome == "exit", "an %s gets past the processor check" % processor)
+        status, written = result
+        check(status == 1 and written == [(2, message)],
+              "an %s ends with status %d after writing %s" % (processor, status, written))
+    outcome, _ = run_start_up(image, "386", address["cpu_is_386"])
+    check(outcome == "reached", "a 386 is refused")
+    print("start-up: %d instructions before the processor check, all 8086; 8086 and 286 "
+          "refused with the message and status 1, 386 accepted" % len(instructions))
 
 
 def command_system(options):
