@@ -87,10 +87,14 @@ struct TerminalState {
 
 TerminalState TheTerminal = {};
 
-// Shared with the signal handlers: what puts the terminal back, kept ready in plain memory.
+// Shared with the signal handlers, kept ready in plain memory: what puts the terminal back
+// and what takes it over again after a stop.
 char restore_bytes[128];
 size_t restore_length = 0;
 termios restore_modes;  // the terminal's modes as found
+char enter_bytes[128];
+size_t enter_length = 0;
+termios raw_modes;
 volatile sig_atomic_t restore_armed = 0;
 volatile sig_atomic_t window_changed = 0;
 
@@ -98,6 +102,11 @@ void write_all(const char* bytes, size_t length) {
     while (length > 0) {
         const ssize_t put = write(STDOUT_FILENO, bytes, length);
         if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno == EAGAIN) {  // output left non-blocking by another program
+            pollfd writable = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&writable, 1, -1);
             continue;
         }
         if (put <= 0) {
@@ -130,12 +139,44 @@ void on_ending_signal(int signal_number) {
     raise(signal_number);
 }
 
-void on_window_change(int) {
-    const int saved_errno = errno;
-    window_changed = 1;
+void wake_main_loop() {
     const char wake = 1;
     if (write(TheTerminal.wake_pipe[1], &wake, 1) < 0) {
         // The pipe is full: a wake-up is already pending.
+    }
+}
+
+void on_window_change(int) {
+    const int saved_errno = errno;
+    window_changed = 1;
+    wake_main_loop();
+    errno = saved_errno;
+}
+
+// A stop request from outside (Ctrl+Z is a key inside the editor): the terminal goes back
+// to the shell while stopped, and is taken over again and redrawn in full on continuing.
+void on_stop_request(int signal_number) {
+    const int saved_errno = errno;
+    const bool owned = restore_armed;
+    if (owned) {
+        restore_terminal_now();
+    }
+    struct sigaction previous;
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, &previous);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    raise(signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);  // stops here until continued
+    sigaction(signal_number, &previous, nullptr);
+    if (owned) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_modes);
+        write_all(enter_bytes, enter_length);
+        window_changed = 1;
+        wake_main_loop();
     }
     errno = saved_errno;
 }
@@ -152,6 +193,7 @@ void install_handlers() {
         set_handler(signal_number, on_ending_signal);
     }
     set_handler(SIGWINCH, on_window_change);
+    set_handler(SIGTSTP, on_stop_request);
 }
 
 void remove_handlers() {
@@ -159,6 +201,7 @@ void remove_handlers() {
         set_handler(signal_number, SIG_DFL);
     }
     set_handler(SIGWINCH, SIG_DFL);
+    set_handler(SIGTSTP, SIG_DFL);
 }
 
 long milliseconds_since(const timespec& then) {
@@ -383,20 +426,38 @@ enum class KeyboardMode {
     kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
 };
 
-// Makes the bytes that undo the session's modes, in order: the keyboard modes while still on
-// the alternate screen, colours, cursor, then back to the main screen; ready for the signal
-// handlers.
-void prepare_restore(KeyboardMode mode) {
-    std::string out;
-    if (mode == KeyboardMode::kKitty) {
-        out += "\x1b[<u";
-    } else if (mode == KeyboardMode::kLegacy) {
-        out += "\x1b>\x1b[>4m\x1b[?1036r";
+// The bytes that set the keyboard modes, in the alternate screen.
+const char* keyboard_mode_bytes(KeyboardMode mode) {
+    switch (mode) {
+        case KeyboardMode::kKitty:
+            return kKittyPushFlags;
+        case KeyboardMode::kLegacy:
+            // Alt+key as ESC key, Ctrl and Alt combinations as CSI 27 ; m ; code ~, keypad
+            // keys as ESC O x.
+            return "\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=";
+        case KeyboardMode::kUnchanged:
+            break;
     }
-    out += "\x1b[0m\x1b[?25h\x1b[?1049l";
+    return "";
+}
+
+// Makes the bytes that undo the session's modes, in order: the keyboard modes while still on
+// the alternate screen, colours, cursor, then back to the main screen; and the bytes that set
+// them again. Both ready for the signal handlers.
+void prepare_mode_bytes(KeyboardMode mode) {
+    std::string restore;
+    if (mode == KeyboardMode::kKitty) {
+        restore += "\x1b[<u";
+    } else if (mode == KeyboardMode::kLegacy) {
+        restore += "\x1b>\x1b[>4m\x1b[?1036r";
+    }
+    restore += "\x1b[0m\x1b[?25h\x1b[?1049l";
+    const std::string enter = std::string("\x1b[?1049h") + keyboard_mode_bytes(mode);
     restore_armed = 0;
-    memcpy(restore_bytes, out.data(), out.size());
-    restore_length = out.size();
+    memcpy(restore_bytes, restore.data(), restore.size());
+    restore_length = restore.size();
+    memcpy(enter_bytes, enter.data(), enter.size());
+    enter_length = enter.size();
     restore_armed = 1;
 }
 
@@ -417,7 +478,7 @@ const char* pc_open_console() {
         return "qmk: cannot watch the terminal";
     }
     restore_modes = modes;
-    prepare_restore(KeyboardMode::kUnchanged);
+    prepare_mode_bytes(KeyboardMode::kUnchanged);
     install_handlers();
 
     // Raw input: bytes as they come, no signals, flow control or literal-next from the
@@ -429,19 +490,15 @@ const char* pc_open_console() {
     raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
+    raw_modes = raw;
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     TheTerminal.open = true;
 
     write_text("\x1b[?1049h");
     TheTerminal.kitty = terminal_has_kitty_protocol();
-    prepare_restore(TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy);
-    if (TheTerminal.kitty) {
-        write_text(kKittyPushFlags);
-    } else {
-        // Alt+key as ESC key, Ctrl and Alt combinations as CSI 27 ; m ; code ~, keypad
-        // keys as ESC O x; each undone by the restore sequence.
-        write_text("\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=");
-    }
+    const KeyboardMode mode = TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy;
+    prepare_mode_bytes(mode);
+    write_text(keyboard_mode_bytes(mode));
     char shift_state = kTioclinuxGetShiftState;
     TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
     TheTerminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));

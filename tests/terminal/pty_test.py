@@ -179,6 +179,39 @@ class EndingSignals(TargetDirectory):
                     self.runs.remove(run)
 
 
+class StopAndContinue(TargetDirectory):
+    def test_stop_gives_the_terminal_back_and_continue_takes_it_again(self):
+        for kitty in (False, True):
+            with self.subTest(kitty=kitty):
+                run = self.pty_run(kitty=kitty, job_control=True)
+                self.assertTrue(run.wait_output(b"Old Hot Key:"))
+                run.pump(0.2)
+                run.send(b"\x1b[B")  # Background Text, so that the cursor has moved
+                os.kill(run.qmk_pid, signal.SIGTSTP)
+                self.assertEqual(run.eventually(run.process_state, "T"), "T", "stopped")
+                run.pump(0.1)
+                undo = KITTY_POP if kitty else LEGACY_UNDO
+                self.assertTrue(run.output.endswith(undo + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE))
+                self.assertFalse(run.screen.alternate)
+                self.assertTrue(termios.tcgetattr(run.fd)[3] & termios.ICANON)
+
+                mark = len(run.output)
+                os.kill(run.qmk_pid, signal.SIGCONT)
+                self.assertTrue(run.wait_output(b"Old Hot Key:"), "redrawn in full")
+                again = bytes(run.output[mark:])
+                self.assertTrue(again.startswith(b"\x1b[?1049h" +
+                                                 (KITTY_PUSH if kitty else
+                                                  b"\x1b[?1036s" + LEGACY_MODES)))
+                self.assertTrue(run.screen.alternate)
+                self.assertEqual(run.eventually(lambda: (run.screen.row, run.screen.column),
+                                                (8, 19)), (8, 19), "cursor where it was")
+                self.assertFalse(termios.tcgetattr(run.fd)[3] & termios.ICANON)
+                run.send(b"\x1b[27u" if kitty else b"\x1b")
+                self.assertEqual(run.wait_exit(), 0)
+                run.close()
+                self.runs.remove(run)
+
+
 class Output(TargetDirectory):
     def test_updates_send_only_changed_cells(self):
         run = self.pty_run(kitty=False, env={"COLORTERM": "truecolor"})

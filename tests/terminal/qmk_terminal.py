@@ -298,18 +298,44 @@ class PtyRun:
     keyboard-protocol query as a kitty-protocol terminal (`kitty`) or as a legacy one, and
     keeps every byte qmk writes with the time it arrived."""
 
-    def __init__(self, directory, kitty=False, width=80, height=25, env=None):
+    def __init__(self, directory, kitty=False, width=80, height=25, env=None,
+                 job_control=False):
+        """With `job_control`, qmk runs in a process group of its own in the foreground, as
+        a shell with job control starts it, so that it can be stopped (a lone process
+        group of a session is orphaned, and the system ignores stop signals to it); its
+        process id is then in qmk_pid."""
         self.kitty = kitty
         self.screen = VirtualScreen(width, height)
         self.output = bytearray()
         self.arrivals = []  # (time, offset in output) of each read
+        pid_file = os.path.join(directory, "qmk.pid")
+        if os.path.exists(pid_file):
+            os.remove(pid_file)
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(directory)
             environment = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color"}
             environment.update(env or {})
+            if job_control:
+                job = os.fork()
+                if job == 0:
+                    os.setpgid(0, 0)
+                    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+                    os.tcsetpgrp(0, os.getpid())
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+                    os.execve(QMK, [QMK], environment)
+                with open("qmk.pid", "w") as f:
+                    f.write(str(job))
+                _, status = os.waitpid(job, 0)
+                os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
             os.execve(QMK, [QMK], environment)
         self.pid, self.fd = pid, fd
+        self.qmk_pid = pid
+        if job_control:
+            while not os.path.exists(pid_file) or os.path.getsize(pid_file) == 0:
+                time.sleep(0.01)
+            with open(pid_file) as f:
+                self.qmk_pid = int(f.read())
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
         self.exit_status = None
         self.answered = False
@@ -365,9 +391,16 @@ class PtyRun:
                 return os.waitstatus_to_exitcode(status)
         return None
 
+    def process_state(self):
+        """qmk's state letter from /proc: R, S, T (stopped), ..."""
+        with open("/proc/%d/stat" % self.qmk_pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
     def close(self):
         if self.exit_status is None:
             try:
+                if self.qmk_pid != self.pid:
+                    os.kill(self.qmk_pid, signal.SIGKILL)
                 os.kill(self.pid, signal.SIGKILL)
                 os.waitpid(self.pid, 0)
             except OSError:
