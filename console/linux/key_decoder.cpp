@@ -368,18 +368,14 @@ DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length
                     f.value[1][1]);
 }
 
-// Bytes from `bytes` (which start with ESC [) up to and including the final byte; 0 when
-// the sequence is not complete within `length`.
-size_t csi_length(const uint8_t* bytes, size_t length) {
-    for (size_t i = 2; i < length; ++i) {
-        if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
-            return i + 1;
-        }
-        if (bytes[i] < 0x20 || bytes[i] > 0x3F) {
-            return i + 1;  // not a well-formed sequence: ends here
-        }
+// Parameter and intermediate bytes (0x20-0x3F) of a CSI sequence: the index of the first
+// other byte after ESC [, or `length` when the bytes end first.
+size_t csi_parameters_end(const uint8_t* bytes, size_t length) {
+    size_t end = 2;
+    while (end < length && bytes[end] >= 0x20 && bytes[end] <= 0x3F) {
+        ++end;
     }
-    return 0;
+    return end;
 }
 
 DecodedInput with_alt(DecodedInput inner) {
@@ -402,18 +398,16 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
             const uint8_t f = bytes[3];
             return f >= 'A' && f <= 'E' ? event_of(4, uint8_t(kKeyF1 + f - 'A'), 0) : no_event(4);
         }
-        const size_t n = csi_length(bytes, length);
-        if (n == 0) {
-            if (!complete) {
-                return no_event(0);
-            }
-            return length == 2 ? with_alt(decode_byte('[')) : no_event(length);
+        const size_t end = csi_parameters_end(bytes, length);
+        if (end == length && !complete) {
+            return no_event(0);
         }
-        const uint8_t final = bytes[n - 1];
-        if (final < 0x40) {
-            return no_event(n);
+        if (end == length || bytes[end] > 0x7E || bytes[end] < 0x40) {
+            // Cut short, or broken by a byte that cannot end it: ESC [ alone is Alt+[, a
+            // longer start is dropped and the byte that broke it decoded next.
+            return end == 2 ? with_alt(decode_byte('[')) : no_event(end);
         }
-        return decode_csi(bytes + 2, n - 3, final, n);
+        return decode_csi(bytes + 2, end - 2, bytes[end], end + 1);
     }
     if (second == 'O') {
         // SS3, with an optional modifier number before the final byte.
@@ -427,8 +421,11 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
             }
             return length == 2 ? with_alt(decode_byte('O')) : no_event(length);
         }
-        const CsiFields f = parse_fields(bytes + 2, i - 2);
         const uint8_t final = bytes[i];
+        if (final < 0x40 || final > 0x7E) {
+            return i == 2 ? with_alt(decode_byte('O')) : no_event(i);
+        }
+        const CsiFields f = parse_fields(bytes + 2, i - 2);
         uint8_t key = letter_final_key(final);
         if (key == kKeyNone) {
             key = keypad_final_key(final);

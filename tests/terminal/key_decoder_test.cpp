@@ -135,6 +135,10 @@ TEST(KeyDecoder, EscapeAndAlt) {
         {"ESC [ after the delay is Alt+[", "\x1B[", true, {{26, A, P}}},
         {"ESC O after the delay is Alt+Shift+O", "\x1BO", true, {{24, A | S, P}}},
         {"unfinished CSI waits", "\x1B[1;", false, {}, 4},
+        {"unfinished CSI after the delay is dropped", "\x1B[1;", true, {}},
+        {"CSI broken by ESC: the next key survives", "\x1B[1;\x1B[A", false, {{kKeyUp, 0, P}}},
+        {"ESC O then a key sequence", "\x1BO\x1B[B", false, {{24, A | S, P}, {kKeyDown, 0, P}}},
+        {"ESC [ then a key sequence", "\x1B[\x1B[B", false, {{26, A, P}, {kKeyDown, 0, P}}},
         {"xterm 8-bit-free Alt+T, then Esc", "\x1Bt\x1B", true, {{20, A, P}, {kKeyEsc, 0, P}}},
     };
     for (const DecodeCase& c : cases) {
