@@ -35,7 +35,8 @@ uint8_t* sys_allocate(uint16_t size);
 // Writes a text to standard error. Each '\n' in it goes out as the platform's line end.
 void sys_write_error(const char* text);
 
-// Between hold and release, requests to end the process (signals, Ctrl+Break) are kept
-// back; a request that arrived in between takes effect at release.
+// Between hold and release, requests to end the process cannot interrupt it. On Linux the
+// termination signals are kept back and take effect at release; on DOS Ctrl+Break is
+// ignored for that span.
 void sys_hold_termination();
 void sys_release_termination();
