@@ -275,4 +275,42 @@ TEST(KeyDecoder, KittyProtocol) {
     }
 }
 
+// Any bytes, including the pieces of real sequences cut anywhere: every step uses at least
+// one byte once the delay has passed, never more than it was given, and events name keys.
+TEST(KeyDecoder, AnyBytesAreConsumed) {
+    const std::string pieces[] = {"\x1B", "[",    "O", "1",    ";", ":",  "5",
+                                  "u",    "~",    "A", "R",    "?", "27", "57447",
+                                  "\xC3", "\xA9", "t", "\x7F", " ", "[["};
+    unsigned seed = 7;
+    auto next_random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        const int count = 1 + int(next_random() % 8);
+        for (int i = 0; i < count; ++i) {
+            bytes += next_random() % 4 == 0 ? std::string(1, char(next_random()))
+                                            : pieces[next_random() % 20];
+        }
+        for (bool complete : {false, true}) {
+            size_t used = 0;
+            while (used < bytes.size()) {
+                const DecodedInput d =
+                    decode_key(reinterpret_cast<const uint8_t*>(bytes.data()) + used,
+                               bytes.size() - used, complete);
+                ASSERT_LE(d.length, bytes.size() - used) << printable(bytes);
+                if (d.length == 0) {
+                    ASSERT_FALSE(complete) << printable(bytes);
+                    break;
+                }
+                if (d.has_event) {
+                    ASSERT_NE(d.event.key, kKeyNone) << printable(bytes);
+                }
+                used += d.length;
+            }
+        }
+    }
+}
+
 }  // namespace
