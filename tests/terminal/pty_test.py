@@ -158,6 +158,9 @@ class LegacyTerminal(TargetDirectory):
         self.assertEqual(run.output[start:].count(b"\a"), 1, "one bell")
         self.assertGreaterEqual(moved_time - bell_time, 0.15)
         self.assertLessEqual(moved_time - bell_time, 0.5)
+        run.pump(0.3)
+        self.assertEqual((run.screen.row, run.screen.column), (8, 19),
+                         "one move: the keys typed while the signal sounded were discarded")
 
 
 class EndingSignals(TargetDirectory):
