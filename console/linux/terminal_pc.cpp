@@ -82,7 +82,7 @@ struct TerminalState {
     uint8_t shift_byte;  // as at the last key read
     uint8_t port_61;     // last value written to the speaker port
     bool bell_armed;     // the next speaker-on rings the bell
-    int wake_pipe[2];    // written by the SIGWINCH handler to end a wait
+    int wake_pipe[2];    // written by the signal handlers to end a wait
 };
 
 TerminalState TheTerminal = {};
