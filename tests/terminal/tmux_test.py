@@ -192,6 +192,8 @@ class Ending(TargetDirectory):
         self.assertEqual(run.status(), 0)
         edited = read_file(self.directory, "QM.EXE")
         self.assertEqual(read_file(self.directory, "QM.BAK"), self.original)
+        self.assertEqual(sorted(n for n in os.listdir(self.directory) if n.startswith("QM.")),
+                         ["QM.BAK", "QM.EXE"], "no other file left behind")
         self.assertEqual(len(edited), len(self.original))
         self.assertEqual(self.settings_of(edited), bytes([0x2E, 0x70, 0x4F, 0x2D, 0x08]))
         start = 6000 + 14
