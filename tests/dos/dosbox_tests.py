@@ -1070,8 +1070,12 @@ def command_keys(options):
             count = len(recorded())
             session.key(name, modifiers)
             if scan is None:
+                # Let the lock state settle before the next key depends on it.
+                time.sleep(0.3)
                 continue
-            deadline = time.monotonic() + 0.8
+            # Generous: a loaded machine can take a while to pass the key on, and a late
+            # word would be taken for the next key's.
+            deadline = time.monotonic() + 2.5
             while len(recorded()) == count and time.monotonic() < deadline:
                 time.sleep(0.05)
             records = recorded()
