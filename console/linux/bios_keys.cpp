@@ -120,28 +120,28 @@ constexpr BiosKeyRow kBiosKeys[89] = {
 // (the others print the screen or are SysRq).
 constexpr uint16_t kCtrlPrintScreenWord = 0x7200;
 
-constexpr uint8_t kShiftBits = kShiftLeftShift | kShiftRightShift;
+constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
 
 }  // namespace
 
 uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
     if (key == kKeyPrintScreen) {
-        const bool ctrl_only = (shift_byte & (kShiftCtrl | kShiftAlt)) == kShiftCtrl;
+        const bool ctrl_only = (shift_byte & (kCtrlBit | kAltBit)) == kCtrlBit;
         return ctrl_only ? kCtrlPrintScreenWord : 0;
     }
     if (key >= sizeof kBiosKeys / sizeof kBiosKeys[0]) {
         return 0;
     }
     const BiosKeyRow& row = kBiosKeys[key];
-    if (shift_byte & kShiftAlt) {
+    if (shift_byte & kAltBit) {
         return row.alt;
     }
-    if (shift_byte & kShiftCtrl) {
+    if (shift_byte & kCtrlBit) {
         return row.ctrl;
     }
     bool shifted = (shift_byte & kShiftBits) != 0;
-    if ((row.lock == LockKind::kLetter && (shift_byte & kShiftCapsLock)) ||
-        (row.lock == LockKind::kKeypad && (shift_byte & kShiftNumLock))) {
+    if ((row.lock == LockKind::kLetter && (shift_byte & kCapsLockBit)) ||
+        (row.lock == LockKind::kKeypad && (shift_byte & kNumLockBit))) {
         shifted = !shifted;
     }
     return shifted ? row.shifted : row.normal;
@@ -163,20 +163,20 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
     uint8_t shift_byte = 0;
     if (modifier_key) {
         shift_byte = uint8_t(state.shift_byte & ~kShiftBits);
-        shift_byte |= state.left_shift_held ? kShiftLeftShift : 0;
-        shift_byte |= state.right_shift_held ? kShiftRightShift : 0;
+        shift_byte |= state.left_shift_held ? kLeftShiftBit : 0;
+        shift_byte |= state.right_shift_held ? kRightShiftBit : 0;
     } else {
         if (event.modifiers & kModShift) {
-            shift_byte |= state.left_shift_held ? kShiftLeftShift : 0;
-            shift_byte |= state.right_shift_held ? kShiftRightShift : 0;
+            shift_byte |= state.left_shift_held ? kLeftShiftBit : 0;
+            shift_byte |= state.right_shift_held ? kRightShiftBit : 0;
             if ((shift_byte & kShiftBits) == 0) {
-                shift_byte |= kShiftLeftShift;
+                shift_byte |= kLeftShiftBit;
             }
         }
-        shift_byte |= (event.modifiers & kModCtrl) ? kShiftCtrl : 0;
-        shift_byte |= (event.modifiers & kModAlt) ? kShiftAlt : 0;
-        shift_byte |= (event.modifiers & kModCapsLock) ? kShiftCapsLock : 0;
-        shift_byte |= (event.modifiers & kModNumLock) ? kShiftNumLock : 0;
+        shift_byte |= (event.modifiers & kModCtrl) ? kCtrlBit : 0;
+        shift_byte |= (event.modifiers & kModAlt) ? kAltBit : 0;
+        shift_byte |= (event.modifiers & kModCapsLock) ? kCapsLockBit : 0;
+        shift_byte |= (event.modifiers & kModNumLock) ? kNumLockBit : 0;
     }
     state.shift_byte = shift_byte;
     if (!down || modifier_key) {
@@ -200,21 +200,21 @@ uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
     constexpr int kLedNum = 2;
     constexpr int kLedCaps = 4;
     uint8_t byte = 0;
-    byte |= (kernel_shift_state & kShiftLeft) ? kShiftLeftShift : 0;
-    byte |= (kernel_shift_state & kShiftRight) ? kShiftRightShift : 0;
+    byte |= (kernel_shift_state & kShiftLeft) ? kLeftShiftBit : 0;
+    byte |= (kernel_shift_state & kShiftRight) ? kRightShiftBit : 0;
     if ((kernel_shift_state & kShift) && (byte & kShiftBits) == 0) {
-        byte |= kShiftLeftShift;
+        byte |= kLeftShiftBit;
     }
-    byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kShiftCtrl : 0;
-    byte |= (kernel_shift_state & kAlt) ? kShiftAlt : 0;
-    byte |= (led_flags & kLedScroll) ? kShiftScrollLock : 0;
-    byte |= (led_flags & kLedNum) ? kShiftNumLock : 0;
-    byte |= (led_flags & kLedCaps) ? kShiftCapsLock : 0;
+    byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kCtrlBit : 0;
+    byte |= (kernel_shift_state & kAlt) ? kAltBit : 0;
+    byte |= (led_flags & kLedScroll) ? kScrollLockBit : 0;
+    byte |= (led_flags & kLedNum) ? kNumLockBit : 0;
+    byte |= (led_flags & kLedCaps) ? kCapsLockBit : 0;
     return byte;
 }
 
 uint8_t combine_console_shift_byte(uint8_t decoded, uint8_t console) {
-    uint8_t byte = uint8_t(console | (decoded & (kShiftCtrl | kShiftAlt)));
+    uint8_t byte = uint8_t(console | (decoded & (kCtrlBit | kAltBit)));
     if ((console & kShiftBits) == 0) {
         byte |= decoded & kShiftBits;
     }

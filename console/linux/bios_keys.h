@@ -4,16 +4,8 @@
 
 #include <stdint.h>
 
+#include "console/keyboard.h"
 #include "console/linux/key_decoder.h"
-
-// Shift-state byte bits.
-constexpr uint8_t kShiftRightShift = 0x01;
-constexpr uint8_t kShiftLeftShift = 0x02;
-constexpr uint8_t kShiftCtrl = 0x04;
-constexpr uint8_t kShiftAlt = 0x08;
-constexpr uint8_t kShiftScrollLock = 0x10;
-constexpr uint8_t kShiftNumLock = 0x20;
-constexpr uint8_t kShiftCapsLock = 0x40;
 
 // The key word that int 16h AH=00h (not the enhanced AH=10h) returns for `key` pressed with
 // the modifiers and locks of `shift_byte`, or 0 where that BIOS returns no key at all

@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr uint8_t RS = kShiftRightShift;
-constexpr uint8_t LS = kShiftLeftShift;
-constexpr uint8_t CTRL = kShiftCtrl;
-constexpr uint8_t ALT = kShiftAlt;
-constexpr uint8_t SCROLL = kShiftScrollLock;
-constexpr uint8_t NUM = kShiftNumLock;
-constexpr uint8_t CAPS = kShiftCapsLock;
+constexpr uint8_t RS = kRightShiftBit;
+constexpr uint8_t LS = kLeftShiftBit;
+constexpr uint8_t CTRL = kCtrlBit;
+constexpr uint8_t ALT = kAltBit;
+constexpr uint8_t SCROLL = kScrollLockBit;
+constexpr uint8_t NUM = kNumLockBit;
+constexpr uint8_t CAPS = kCapsLockBit;
 
 struct WordCase {
     const char* what;
