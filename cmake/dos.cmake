@@ -65,6 +65,7 @@ file(GLOB QMK_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
 add_library(qmk_dos_core OBJECT ${QMK_PORTABLE_SOURCES} ${QMK_DOS_PLATFORM_SOURCES})
 target_include_directories(qmk_dos_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(qmk_dos_core PUBLIC ${QMK_DOS_COMPILE_OPTIONS})
+target_compile_definitions(qmk_dos_core PUBLIC QMK_VERSION="${PROJECT_VERSION}")
 
 # qmk_add_dos_com(TARGET FILE_NAME SOURCE...): builds FILE_NAME (in the current binary
 # directory) from the C++ SOURCEs, the start-up code and qmk_dos_core, as part of ALL.

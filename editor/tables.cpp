@@ -3,6 +3,14 @@
 #include "runtime/format.h"
 
 namespace {
+// The maker's notice on row 19, from column 2: it must end before the frame's right side.
+constexpr char kMakersNotice[] =
+    "QMK: Change Hot Key for Quillmar   Version " QMK_VERSION " by the QMK developers";
+constexpr int kNoticeColumn = 2;
+constexpr int kFrameRightColumn = 79;
+static_assert(kNoticeColumn + int(sizeof kMakersNotice) - 1 <= kFrameRightColumn,
+              "the version number is too long for the maker's notice");
+
 // Label gap: one blank after the label plus the label's own column (2).
 constexpr int kValueColumnGap = 3;
 }  // namespace
@@ -19,7 +27,7 @@ const EditorItem ItemTable[kItemCount] = {
     {13, 2, 0x0700, 1, "Foreground Status:"},
     {17, 2, 0x0700, 0, "ESC: Abort  F10: Write  \x18/\x19-Scroll  +/-/Space-Change Color"},
     {18, 6, 0x0700, 0, "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)"},
-    {19, 2, 0x0700, 0, "QMK: Change Hot Key for Quillmar   Version 1.0 by the QMK developers"},
+    {19, kNoticeColumn, 0x0700, 0, kMakersNotice},
 };
 
 int value_column(int item) {

@@ -59,6 +59,10 @@ TEST_F(EditorScreenTest, FirstScreenCellByCell) {
     load(0x1E, 0x70, 0x4F, 16, 0x08);
     draw_editor();
 
+    // The maker's notice carries the release's version number, padded to the frame.
+    const std::string notice =
+        "QMK: Change Hot Key for Quillmar   Version " QMK_VERSION " by the QMK developers";
+    const std::string notice_row = "│ " + notice + std::string(77 - notice.size(), ' ') + "│";
     const std::vector<std::string> golden_text = {
         "                                                                                ",
         "                                                                                ",
@@ -79,7 +83,7 @@ TEST_F(EditorScreenTest, FirstScreenCellByCell) {
         "│                                                                              │",
         "│ ESC: Abort  F10: Write  ↑/↓-Scroll  +/-/Space-Change Color                   │",
         "│     (Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)                  │",
-        "│ QMK: Change Hot Key for Quillmar   Version 1.0 by the QMK developers         │",
+        notice_row,
         "└──────────────────────────────────────────────────────────────────────────────┘",
         "                                                                                ",
         "                                                                                ",
