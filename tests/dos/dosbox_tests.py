@@ -665,12 +665,15 @@ FILE_CASES = {
 }
 
 
-def command_file_check(options, case):
+def command_file_check(options, case, zip_path=None):
     """A file QMK.COM refuses: status 1, the one-line message at column 0 (twice, one under
-    the other), no file created or changed."""
+    the other), no file created or changed. With `zip_path`, the QMK.COM run is the one
+    unzipped from that DOS distribution onto drive D:."""
     fixture, message = FILE_CASES[case]
     scenario = Scenario(options)
     try:
+        if zip_path is not None:
+            unzip_distribution(zip_path, scenario.drive_d)
         if fixture is not None:
             scenario.make_target(*fixture)
             scenario.write_c("QM.BAK", b"previous backup\r\n")
@@ -696,6 +699,18 @@ def command_file_check(options, case):
               % (case, lines[0], elapsed))
     finally:
         scenario.cleanup(options.keep)
+
+
+def unzip_distribution(zip_path, directory):
+    """Unzips the DOS distribution into `directory` in place of the QMK.COM there; it must
+    hold QMK.COM and QMK.TXT at its top and nothing else."""
+    listing = subprocess.run(["unzip", "-Z1", zip_path], capture_output=True, text=True)
+    names = sorted(listing.stdout.split())
+    check(listing.returncode == 0 and names == ["QMK.COM", "QMK.TXT"],
+          "%s holds %s, expected QMK.COM and QMK.TXT" % (zip_path, names))
+    os.remove(os.path.join(directory, "QMK.COM"))
+    subprocess.run(["unzip", "-q", zip_path, "-d", directory], check=True)
+    print("unzipped %s: %s" % (os.path.basename(zip_path), ", ".join(names)))
 
 
 def fixture_bytes(scenario):
@@ -1133,6 +1148,8 @@ def main():
             command_system(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
+        elif options.command == "zip":
+            command_file_check(options, "no_marker", zip_path=options.argument)
         elif options.command == "editor":
             command_editor(options, options.argument)
         elif options.command == "screen":
