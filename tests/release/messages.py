@@ -2,8 +2,8 @@
 manual describes each one.
 
 Where messages come from:
-- app/: the format string (first argument, adjacent literals joined) of every call to the
-  flow's fail() and to any other fail... function;
+- app/: every format string, that is every text (adjacent literals joined) that ends in a
+  line end, as fail() wants them, whether passed to it directly or through a constant;
 - console/<platform>/: the texts a PC service returns as its problem (`return "...";`);
 - runtime/<platform>/*.S: the start-up code's texts (.ascii, .asciz, .string);
 - runtime/<platform>/*.cpp: phrases in literals (words and blanks, perhaps a number
@@ -68,8 +68,10 @@ def messages_in(path, source):
     found = []
     parts = path.split("/")
     if parts[0] == "app" and path.endswith(".cpp"):
-        for m in re.finditer(r"\bfail\w*\s*\(\s*((?:%s\s*)+)" % LITERAL, code):
-            found.append(joined_literals(m.group(1)))
+        for m in re.finditer(r"(?:%s\s*)+" % LITERAL, code):
+            text = joined_literals(m.group(0))
+            if text.endswith("\n"):
+                found.append(text)
     elif parts[0] == "console" and len(parts) == 3 and path.endswith(".cpp"):
         for m in re.finditer(r"\breturn\s+(%s)\s*;" % LITERAL, code):
             text = unescape(m.group(1))

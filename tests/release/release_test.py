@@ -29,6 +29,10 @@ PACKAGES = os.environ.get("QMK_PACKAGE_DIR", "")
 # Peak resident memory (VmHWM) the static qmk may reach in a run, in KiB: 1.0 MB.
 MEMORY_LIMIT_KIB = 1024
 
+# Messages of the shared flow that only the Linux build prints: DOS has no lock between
+# programs, and QMK.COM does not look at QM.EXE again before it writes.
+LINUX_ONLY_FLOW_MESSAGES = ("in use by another qmk", "changed since it was read")
+
 # What `cmake --install` puts under the prefix, and nothing else.
 INSTALLED_FILES = {
     "bin/qmk",
@@ -235,12 +239,13 @@ class DosManual(unittest.TestCase):
             # file, showing as garbage on DOS.
             with self.assertRaises(UnicodeDecodeError):
                 data.decode("utf-8")
-        self.assertIn("QMK %s" % VERSION, lines[0].decode("cp437"))
+        self.assertIn("Version %s," % VERSION, data.decode("cp437"))
 
     def test_every_message_of_the_dos_build(self):
         linux_only = ("console/linux/", "runtime/posix/")
         found = [(path, text) for path, text in messages.program_messages(SOURCE)
-                 if not path.startswith(linux_only)]
+                 if not path.startswith(linux_only) and
+                 not any(phrase in text for phrase in LINUX_ONLY_FLOW_MESSAGES)]
         text = build_file("QMK.TXT").decode("cp437")
         self.assertEqual(messages.missing_from(found, text), [])
         for errorlevel in ("0", "1"):
@@ -260,6 +265,8 @@ class MessageSearch(unittest.TestCase):
              ["%s: changed since it was read, nothing written"]),
             ("app/flow.cpp", 'fail_write("write failed\\n");\n// fail("old text\\n");',
              ["write failed"]),
+            ("app/flow.cpp", 'constexpr char kName[] = "QM.EXE";\n'
+             'constexpr char kBusy[] = "%s: busy\\n";\nfail(kBusy, kName);', ["%s: busy"]),
             ("app/flow.cpp", 'fail("%s: %s\\n", report.file, report.reason);', ["%s: %s"]),
             ("console/dos/pc.cpp", 'return "QMK.COM needs a text mode";\nreturn "\\x1b[?u";'
              '\nreturn "";', ["QMK.COM needs a text mode"]),
