@@ -701,18 +701,6 @@ def command_file_check(options, case, zip_path=None):
         scenario.cleanup(options.keep)
 
 
-def unzip_distribution(zip_path, directory):
-    """Unzips the DOS distribution into `directory` in place of the QMK.COM there; it must
-    hold QMK.COM and QMK.TXT at its top and nothing else."""
-    listing = subprocess.run(["unzip", "-Z1", zip_path], capture_output=True, text=True)
-    names = sorted(listing.stdout.split())
-    check(listing.returncode == 0 and names == ["QMK.COM", "QMK.TXT"],
-          "%s holds %s, expected QMK.COM and QMK.TXT" % (zip_path, names))
-    os.remove(os.path.join(directory, "QMK.COM"))
-    subprocess.run(["unzip", "-q", zip_path, "-d", directory], check=True)
-    print("unzipped %s: %s" % (os.path.basename(zip_path), ", ".join(names)))
-
-
 def fixture_bytes(scenario):
     with open(os.path.join(scenario.drive_c, "QM.EXE"), "rb") as f:
         return f.read()
@@ -1129,6 +1117,18 @@ def command_keys(options):
         display.close()
 
 
+def unzip_distribution(zip_path, directory):
+    """Unzips the DOS distribution into `directory` in place of the QMK.COM there; it must
+    hold QMK.COM and QMK.TXT at its top and nothing else."""
+    listing = subprocess.run(["unzip", "-Z1", zip_path], capture_output=True, text=True)
+    names = sorted(listing.stdout.split())
+    check(listing.returncode == 0 and names == ["QMK.COM", "QMK.TXT"],
+          "%s holds %s, expected QMK.COM and QMK.TXT" % (zip_path, names))
+    os.remove(os.path.join(directory, "QMK.COM"))
+    subprocess.run(["unzip", "-q", zip_path, "-d", directory], check=True)
+    print("unzipped %s: %s" % (os.path.basename(zip_path), ", ".join(names)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qmk", required=True)
@@ -1148,8 +1148,6 @@ def main():
             command_system(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
-        elif options.command == "zip":
-            command_file_check(options, "no_marker", zip_path=options.argument)
         elif options.command == "editor":
             command_editor(options, options.argument)
         elif options.command == "screen":
@@ -1158,6 +1156,8 @@ def main():
             command_beep(options)
         elif options.command == "keys":
             command_keys(options)
+        elif options.command == "zip":
+            command_file_check(options, "no_marker", zip_path=options.argument)
         else:
             parser.error("unknown command " + options.command)
     except TestFailure as failure:
