@@ -106,7 +106,10 @@ class Install(InstalledProgram):
             self.assertEqual(result.returncode, 0, result.stdout)
             self.assertEqual(file_list(prefix), INSTALLED_FILES)
             with open(os.path.join(prefix, "share/qmk/dos/QMK.COM"), "rb") as f:
-                self.assertEqual(f.read(), build_file("QMK.COM"))
+                com = f.read()
+            self.assertEqual(com, build_file("QMK.COM"))
+            # The DOS build's maker's notice carries the same version as the Linux one.
+            self.assertIn(b"Version %s by the QMK developers" % VERSION.encode(), com)
             with open(os.path.join(prefix, "share/man/man1/qmk.1"), "rb") as f:
                 self.assertEqual(f.read(), build_file("qmk.1"))
             qmk = os.path.join(prefix, "bin", "qmk")
