@@ -52,7 +52,6 @@ struct LoadedTarget {
     int directory = -1;  // read-only descriptor of the directory that holds it; -1 if unknown
     char name[NAME_MAX + 1] = {};  // its name in that directory
     // Names for messages: plain names in the current directory, else with the directory.
-    char shown_directory[PATH_MAX] = {};
     char shown_target[PATH_MAX + NAME_MAX + 2] = {};
     char shown_temporary[PATH_MAX + sizeof kTemporaryName + 1] = {};
     struct stat identity = {};  // device, inode, size, mode, owner, modification time
@@ -194,7 +193,7 @@ WriteReport lock_directory() {
         }
         const int error = errno;
         if ((error != EWOULDBLOCK && error != EINTR) || waited >= kLockWaitMs) {
-            return failed_with(kWriteInUse, loaded.shown_directory, error);
+            return failed_with(kWriteInUse, loaded.shown_target, error);
         }
         nanosleep(&pause, nullptr);
     }
@@ -328,7 +327,6 @@ void release_signals(const HeldSignals& held) {
 // Fills the names shown in messages for a target `name` in `directory` ("." or a path).
 void set_shown_names(const char* directory, const char* name) {
     const bool here = strcmp(directory, ".") == 0;
-    snprintf(loaded.shown_directory, sizeof loaded.shown_directory, "%s", directory);
     if (here) {
         snprintf(loaded.shown_target, sizeof loaded.shown_target, "%s", name);
         snprintf(loaded.shown_temporary, sizeof loaded.shown_temporary, "%s", kTemporaryName);

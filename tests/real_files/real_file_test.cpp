@@ -85,8 +85,8 @@ protected:
     }
 
     // Runs the utility in a child: Alt+X captured, then F10. `limit_bytes` > 0 sets a
-    // file-size limit, SIGXFSZ left at its default action (ending the process). Returns the exit status; standard error is
-    // left in errors_.
+    // file-size limit, SIGXFSZ left at its default action (ending the process). Returns the exit
+    // status; standard error is left in errors_.
     int run_capture_and_write(rlim_t limit_bytes = 0) {
         const std::string error_file = root_ + "/stderr";
         const pid_t child = fork();
@@ -181,8 +181,8 @@ TEST(ReplacementMode, KeepsThePreviousBitsAndAddsOnlyOwnerReadAndWrite) {
         mode_t previous;
         mode_t replacement;
     } kCases[] = {
-        {S_IFREG | 0644, 0644}, {S_IFREG | 0640, 0640}, {S_IFREG | 0755, 0755},
-        {S_IFREG | 0600, 0600}, {S_IFREG | 0444, 0644}, {S_IFREG | 0000, 0600},
+        {S_IFREG | 0644, 0644}, {S_IFREG | 0640, 0640},  {S_IFREG | 0755, 0755},
+        {S_IFREG | 0600, 0600}, {S_IFREG | 0444, 0644},  {S_IFREG | 0000, 0600},
         {S_IFREG | 0707, 0707}, {S_IFREG | 04755, 0755}, {S_IFREG | 01777, 0777},
     };
     for (const auto& c : kCases) {
