@@ -113,12 +113,13 @@ class WriteCase(unittest.TestCase):
 
     def unmount_all(self):
         for point in reversed(self.mounts):
-            subprocess.run(["umount", "-l", point], stderr=subprocess.DEVNULL)
+            subprocess.run(["umount", point], stderr=subprocess.DEVNULL)
 
-    def fresh(self, backup=EARLIER_BACKUP):
-        """A new directory with QM.EXE and, unless None, QM.BAK; returns (directory, image)."""
+    def fresh(self, backup=EARLIER_BACKUP, parent=None):
+        """A new directory (in `parent`, else the test's own) with QM.EXE and, unless None,
+        QM.BAK; returns (directory, image)."""
         self.counter += 1
-        directory = os.path.join(self.root, "run%d" % self.counter)
+        directory = os.path.join(parent or self.root, "run%d" % self.counter)
         os.mkdir(directory)
         image = make_target(os.path.join(directory, "QM.EXE"))
         if backup is not None:
@@ -137,6 +138,19 @@ class WriteCase(unittest.TestCase):
         self.mounts.append(point)
         return point
 
+    def fat(self):
+        """A FAT file system (an image made by mkfs.vfat, mounted by fusefat); a mount that
+        cannot be made fails the test."""
+        image = os.path.join(self.root, "fat%d.img" % len(self.mounts))
+        point = os.path.join(self.root, "fat%d" % len(self.mounts))
+        os.mkdir(point)
+        subprocess.run(["mkfs.vfat", "-C", image, "4096"], check=True, stdout=subprocess.DEVNULL)
+        result = subprocess.run(["fusefat", "-o", "rw+", image, point], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(result.returncode, 0, "mounting a FAT image: " + result.stdout)
+        self.mounts.append(point)
+        return point
+
     def assert_final_state(self, directory, previous, image):
         """Exactly the state of a complete Write: the edited image in QM.EXE, the previous
         file in QM.BAK, nothing else."""
@@ -149,17 +163,17 @@ class WriteCase(unittest.TestCase):
         self.assertEqual(read(os.path.join(directory, "QM.BAK")), backup)
         self.assertEqual(listing(directory) & TEMPORARY_NAMES, set())
 
-
-class KillAtEachStep(WriteCase):
-    def kill_at_each_call(self, refused_link):
+    def kill_at_each_call(self, refused_link=False, parent=None):
+        """Kills the Write before each of its system calls in turn: QM.EXE and QM.BAK are
+        each whole, old or new, and one more Write ends complete."""
         extra = ["linkat:error=EPERM"] if refused_link else []
-        directory, _ = self.fresh()
+        directory, _ = self.fresh(parent=parent)
         calls = sequence_calls(directory, extra)
         self.assertIn(("renameat", 2), calls, "the trace shows both renames")
         self.assertGreater(len(calls), 20)
         for name, occurrence in calls:
             with self.subTest(call=name, occurrence=occurrence):
-                directory, image = self.fresh()
+                directory, image = self.fresh(parent=parent)
                 faults = ["%s:signal=SIGKILL:when=%d" % (name, occurrence)]
                 if name != "linkat":
                     faults += extra
@@ -172,13 +186,14 @@ class KillAtEachStep(WriteCase):
                 if target == edited(image):
                     self.assertEqual(backup, image, "the previous file kept once replaced")
                 self.assertLessEqual(listing(directory), {"QM.EXE", "QM.BAK"} | TEMPORARY_NAMES)
-                # The next Write removes what the kill left and ends complete.
                 status, errors = run_driver(directory)
                 self.assertEqual((status, errors), (0, ""))
                 self.assertEqual(read(os.path.join(directory, "QM.EXE")), edited(image))
                 self.assertEqual(read(os.path.join(directory, "QM.BAK")), target)
                 self.assertEqual(listing(directory), {"QM.EXE", "QM.BAK"})
 
+
+class KillAtEachStep(WriteCase):
     def test_kill_before_each_call_of_the_sequence(self):
         self.kill_at_each_call(refused_link=False)
 
@@ -191,6 +206,20 @@ class KillAtEachStep(WriteCase):
         os.link(os.path.join(directory, "QM.EXE"), os.path.join(directory, "QM.BAK"))
         self.assertEqual(run_driver(directory), (0, ""))
         self.assert_final_state(directory, image, image)
+
+
+class Fat(WriteCase):
+    """FAT has no hard links, owners or modes; renames over a file work."""
+
+    def test_two_writes_in_a_row(self):
+        directory, image = self.fresh(parent=self.fat())
+        self.assertEqual(run_driver(directory), (0, ""))
+        self.assert_final_state(directory, image, image)
+        self.assertEqual(run_driver(directory), (0, ""))
+        self.assert_final_state(directory, edited(image), image)
+
+    def test_kill_before_each_call_on_fat(self):
+        self.kill_at_each_call(parent=self.fat())
 
 
 class Signals(WriteCase):
