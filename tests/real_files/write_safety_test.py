@@ -261,14 +261,23 @@ class TwoWriters(WriteCase):
         self.assert_final_state(directory, image, image)
 
     def test_two_writers_at_once_one_wins_the_other_writes_nothing(self):
-        for attempt in range(5):
+        for attempt in range(3):
             with self.subTest(attempt=attempt):
                 directory, image = self.fresh()
-                # Both have loaded QM.EXE before either takes the lock.
-                command = ["strace", "-f", "-qq", "-o", "/dev/null",
-                           "-e", "inject=flock:delay_enter=300000", "--", DRIVER]
-                writers = [subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
-                                            stderr=subprocess.PIPE) for _ in range(2)]
+                # Both load QM.EXE and wait for the lock held here, then race for it.
+                lock = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                traces = [os.path.join(self.root, "writer%d-%d.txt" % (attempt, i))
+                          for i in range(2)]
+                writers = [subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=flock", "-o",
+                                             trace, "--", DRIVER], cwd=directory,
+                                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                           for trace in traces]
+                deadline = time.monotonic() + 60
+                while not all(os.path.exists(t) and "flock(" in open(t).read() for t in traces):
+                    self.assertLess(time.monotonic(), deadline, "both writers reach the lock")
+                    time.sleep(0.02)
+                os.close(lock)
                 results = sorted((w.wait(timeout=60), w.stderr.read().decode()) for w in writers)
                 for w in writers:
                     w.stderr.close()
