@@ -10,7 +10,7 @@
 
 namespace {
 
-// Plain names: all files live in the current directory.
+// Plain names in the current directory; the system follows a symbolic link "QM.EXE".
 constexpr char kTargetName[] = "QM.EXE";
 constexpr char kBackupName[] = "QM.BAK";
 // The edited image is written here first and renamed into place once it is complete.
@@ -62,7 +62,11 @@ int replace_target(const uint8_t* image, uint16_t length) {
     const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteShortWrite;
     fail(kWriteFailureLines[line]);
     if (report.file != 0 && report.reason != 0) {
-        fail("%s: %s\n", report.file, report.reason);
+        // Written piece by piece: a path may be longer than any message buffer.
+        sys_write_error(report.file);
+        sys_write_error(": ");
+        sys_write_error(report.reason);
+        sys_write_error("\n");
     }
     if (report.edited_copy_kept) {
         fail("%s: edited copy kept in %s, previous file in %s\n", kTargetName, kTemporaryName,

@@ -214,6 +214,13 @@ const WriteFailureCase kWriteFailures[] = {
      "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
     {{kWriteChanged, "QM.EXE", "not the file that was read", false},
      "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
+    {{kWriteCreateFailed,
+      "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
+      "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
+      "Permission denied", false},
+     "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
+     "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
+     "Permission denied\n"},
     {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
      "rename failed\nQM.EXE: DOS error 83\n"
      "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},
