@@ -3,6 +3,7 @@
 // Tiny model: every pointer is an offset in the one segment that DS and ES hold. Register
 // operands are passed as 32-bit values; DOS sees their low 16 bits. A set carry flag on
 // return means failure, with the DOS error code in AX.
+#include "runtime/dos/files.h"
 #include "runtime/system.h"
 
 namespace {

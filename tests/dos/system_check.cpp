@@ -2,6 +2,7 @@
 // directory. Writes one line per check to D:\SYSCHECK.TXT ("ok NAME" or "FAIL NAME") and
 // ends with status 0 when all pass, 1 otherwise. Leaves B.TXT holding "hello" behind, and
 // D:\STDERR.TXT with the bytes that sys_write_error("one\ntwo\n") sent to handle 2.
+#include "runtime/dos/files.h"
 #include "runtime/system.h"
 #include "tests/dos/dos_helpers.h"
 

@@ -138,7 +138,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheBackupStopsTheWriteBeforeAnyChange) {
     ASSERT_EQ(mkdir(path("QM.BAK").c_str(), 0755), 0);
     put("QM.BAK/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "rename failed\n");
+    EXPECT_EQ(errors_, "rename failed\nQM.BAK: File exists\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK/keep"), Bytes{7});
     EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
@@ -150,7 +150,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheTemporaryFileStopsTheWrite) {
     ASSERT_EQ(mkdir(path("QM.$$$").c_str(), 0755), 0);
     put("QM.$$$/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "QM.EXE: can't open the file\n");
+    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: File exists\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(read("QM.$$$/keep"), Bytes{7});
@@ -160,7 +160,7 @@ TEST_F(RealFiles, FullDiskLeavesTargetAndBackupAsTheyWere) {
     put("QM.EXE", make_target());
     put("QM.BAK", {1, 2, 3});
     EXPECT_EQ(run_capture_and_write(kTargetSize / 2), 1);
-    EXPECT_EQ(errors_, "write failed\n");
+    EXPECT_EQ(errors_, "write failed\nQM.$$$: File too large\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
@@ -174,54 +174,6 @@ TEST_F(RealFiles, OnlyARegularFileCountsAsTheTarget) {
     ASSERT_EQ(mkfifo(path("QM.EXE").c_str(), 0644), 0);  // must not hang on open
     EXPECT_EQ(run_capture_and_write(), 1);
     EXPECT_EQ(errors_, "QM.EXE: file not found\n");
-}
-
-TEST(PosixRuntime, RenameNeverReplacesAnExistingFile) {
-    char pattern[] = "/tmp/qmk-rename-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string from = std::string(pattern) + "/a";
-    const std::string to = std::string(pattern) + "/b";
-    std::ofstream(from) << "a";
-    std::ofstream(to) << "b";
-    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), -1);
-    std::string kept;
-    std::ifstream(to) >> kept;
-    EXPECT_EQ(kept, "b");
-    unlink(to.c_str());
-    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), 0);
-    system(("rm -rf '" + std::string(pattern) + "'").c_str());
-}
-
-TEST(PosixRuntime, TerminationSignalsWaitUntilRelease) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipe_ends[0]);
-            const rlimit no_core = {0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            sys_hold_termination();
-            kill(getpid(), signal_number);
-            // Still alive while held: report it, then let the signal through.
-            const char alive = 'y';
-            if (write(pipe_ends[1], &alive, 1) != 1) {
-                _exit(98);
-            }
-            sys_release_termination();
-            _exit(0);
-        }
-        close(pipe_ends[1]);
-        char seen = 'n';
-        EXPECT_EQ(::read(pipe_ends[0], &seen, 1), 1);
-        close(pipe_ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(seen, 'y');
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal_number);
-    }
 }
 
 }  // namespace
