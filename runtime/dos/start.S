@@ -124,4 +124,21 @@ init_done:
 dos_ignore_break:
         iret
 
+# The critical-error (int 24h) handler installed while the target is being replaced: AL=3
+# tells DOS to fail the call that met the error (it returns DOS error 83), so a
+# write-protected or missing disk never asks Abort, Retry, Fail?, whose Abort would end the
+# program half-way. DI's low byte holds the error (0 write-protected, 2 drive not ready...);
+# it is kept in dos_critical_error for the reason text. DS is DOS's here, CS ours.
+        .globl  dos_fail_critical_error
+dos_fail_critical_error:
+        mov     %di, %cs:dos_critical_error
+        mov     $3, %al
+        iret
+
+        .data
+        .balign 2
+        .globl  dos_critical_error
+dos_critical_error:
+        .word   0xffff
+
         .section .note.GNU-stack, "", @progbits
