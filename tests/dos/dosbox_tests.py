@@ -930,6 +930,155 @@ def scenario_refusal(options, display, machine, glyphs):
         scenario.cleanup(options.keep)
 
 
+# A 1.44 MB floppy image: 2847 clusters of 512 bytes for files.
+FLOPPY_KILOBYTES = 1440
+FLOPPY_FILE_BYTES = 2847 * 512
+
+
+class FatImage:
+    """A FAT floppy image made with mkfs.vfat and filled with mtools, mounted in DOSBox as
+    drive E: with IMGMOUNT."""
+
+    def __init__(self, path):
+        self.path = path
+        subprocess.run(["mkfs.vfat", "-C", path, str(FLOPPY_KILOBYTES)], check=True,
+                       capture_output=True)
+
+    def put(self, name, data):
+        local = self.path + ".part"
+        with open(local, "wb") as f:
+            f.write(data)
+        subprocess.run(["mcopy", "-i", self.path, local, "::" + name], check=True)
+        os.remove(local)
+
+    def files(self):
+        """Name -> bytes of every file in the image's root directory."""
+        listing = subprocess.run(["mdir", "-b", "-i", self.path, "::"], capture_output=True,
+                                 text=True).stdout.split()
+        result = {}
+        for entry in listing:
+            name = entry.split("/")[-1].split("\\")[-1]
+            out = self.path + ".out"
+            subprocess.run(["mcopy", "-n", "-i", self.path, "::" + name, out], check=True)
+            with open(out, "rb") as f:
+                result[name] = f.read()
+            os.remove(out)
+        return result
+
+    def check_consistent(self):
+        checked = subprocess.run(["fsck.vfat", "-n", self.path], capture_output=True,
+                                 text=True)
+        check(checked.returncode == 0,
+              "the FAT image is damaged:\n" + checked.stdout + checked.stderr)
+
+
+class SmallDrive:
+    """A tmpfs of `kilobytes` mounted over `path` (tests run as root); a mount that cannot
+    be made fails the test."""
+
+    def __init__(self, path, kilobytes):
+        self.path = path
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kilobytes,
+                                  "qmk-dos-test", path], capture_output=True, text=True)
+        check(mounted.returncode == 0, "cannot mount a %d KB tmpfs on %s: %s" % (
+            kilobytes, path, mounted.stderr.strip()))
+
+    def close(self):
+        subprocess.run(["umount", self.path], check=False)
+
+
+# Free bytes left on the full FAT images: less than the 20000 bytes of QM.$$$, and none.
+FAT_FREE_BYTES = {"fat_full": 14336, "fat_no_space": 0}
+
+# The settings block of the Write scenarios (Alt+C), at the end of a 20000-byte QM.EXE.
+WRITE_BLOCK = (0x07, 0x70, 0x0F, 0x2E, 0x08)
+EARLIER_BACKUP = b"earlier backup\r\n" * 100
+
+
+def write_with_editor(options, scenario, display, glyphs, edit):
+    """Runs QMK.COM from RUN.BAT in a window, waits for its editor, captures Alt+X when
+    `edit`, presses F10 and waits for DOSBox to end; returns the two lines after the first
+    "write failed" on the screen SCRDUMP.COM saved (empty when there is none)."""
+    session = Session(scenario, display)
+    session.wait_for(glyphs, editor_ready, "the editor")
+    if edit:
+        session.key("x", ("Alt_L",))
+        session.wait_for(glyphs, lambda s: s.row_text(7)[15:22] == "(Alt) X", "Alt+X captured")
+    session.key("F10")
+    session.wait_exit()
+    rows, _ = read_screen_dump(scenario)
+    lines = [row.rstrip() for row in rows]
+    if "write failed" not in lines:
+        return []
+    at = lines.index("write failed")
+    return lines[at:at + 2]
+
+
+def command_write(options, case):
+    """The Write on a drive that fills up, in DOSBox, F10 pressed in the editor:
+    fat_full: a FAT image with less free space than the image: int 21h AH=36h refuses it,
+    "write failed" and "QM.$$$: disk full", QM.EXE and the earlier QM.BAK untouched, the
+    image's FAT intact; fat_no_space: the same with no free cluster at all. tmpfs_full: a host drive on a nearly full tmpfs, where DOSBox reports
+    every byte written but keeps only some: the read-back catches it, same messages and
+    files. fat_complete: a FAT image with room: status 0 and exactly QM.BAK = the previous
+    file, QM.EXE = the edited one, nothing else."""
+    display = Display()
+    scenario = Scenario(options)
+    drive = None
+    try:
+        glyphs = calibrate(options, display, "svga_s3")
+        previous_path = os.path.join(scenario.root, "previous")
+        subprocess.run([options.make_target, previous_path, "20000", str(20000 - 19)]
+                       + ["%02x" % b for b in WRITE_BLOCK], check=True)
+        with open(previous_path, "rb") as f:
+            previous = f.read()
+        commands = [r"RUN D:\QMK.COM", r"D:\SCRDUMP.COM"]
+        if case == "tmpfs_full":
+            # QM.EXE and QM.BAK take 6 of the 10 pages: QM.$$$ finds 16 KB. DOSBox writes
+            # the first 16384 bytes at once and buffers the rest, reports all 20000 written
+            # and loses the rest when it closes the file.
+            drive = SmallDrive(scenario.drive_c, 40)
+            scenario.write_c("QM.EXE", previous)
+            scenario.write_c("QM.BAK", EARLIER_BACKUP)
+            files = scenario.snapshot_c
+        else:
+            image = FatImage(os.path.join(scenario.drive_d, "FLOPPY.IMG"))
+            image.put("QM.EXE", previous)
+            image.put("QM.BAK", EARLIER_BACKUP)
+            if case in FAT_FREE_BYTES:
+                image.put("FILLER.DAT", bytes(FLOPPY_FILE_BYTES - 20480 - 2048
+                                              - FAT_FREE_BYTES[case]))
+            commands = [r"imgmount e %s -t floppy >NUL" % image.path, "e:"] + commands
+            files = image.files
+        before = files()
+        scenario.write_batch(commands)
+        lines = write_with_editor(options, scenario, display, glyphs, case == "fat_complete")
+        after = files()
+        if case == "fat_complete":
+            image.check_consistent()
+            check(scenario.statuses() == ["0"], "status %s" % scenario.statuses())
+            check(lines == [], "the Write failed: %s" % lines)
+            check(sorted(after) == ["QM.BAK", "QM.EXE"], "files %s" % sorted(after))
+            check(after["QM.BAK"] == previous, "QM.BAK is not the previous QM.EXE")
+            edited = previous[:-2] + bytes([0x2D, 0x08])
+            check(after["QM.EXE"] == edited, "QM.EXE is not the edited image")
+            print("%s: status 0, QM.BAK = previous, QM.EXE = edited, nothing else" % case)
+            return
+        if case in FAT_FREE_BYTES:
+            image.check_consistent()
+        check(scenario.statuses() == ["1"], "status %s" % scenario.statuses())
+        check(lines == ["write failed", "QM.$$$: disk full"], "screen shows %s" % lines)
+        check(after == before, "files changed: %s -> %s" % (
+            {k: len(v) for k, v in before.items()}, {k: len(v) for k, v in after.items()}))
+        print("%s: status 1, %s, files unchanged" % (case, lines))
+    finally:
+        scenario.kill()
+        if drive is not None:
+            drive.close()
+        scenario.cleanup(options.keep)
+        display.close()
+
+
 def command_editor(options, machine):
     display = Display()
     try:
@@ -1260,6 +1409,8 @@ def main():
             command_low_memory(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
+        elif options.command == "write":
+            command_write(options, options.argument)
         elif options.command == "editor":
             command_editor(options, options.argument)
         elif options.command == "screen":
