@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/flow.h"
-#include "runtime/system.h"
+#include "runtime/posix/write_sequence.h"
 #include "tests/fake_pc.h"
 
 namespace {
@@ -85,8 +85,8 @@ protected:
     }
 
     // Runs the utility in a child: Alt+X captured, then F10. `limit_bytes` > 0 sets a
-    // file-size limit with SIGXFSZ ignored. Returns the exit status; standard error is
-    // left in errors_.
+    // file-size limit, SIGXFSZ left at its default action (ending the process). Returns the exit
+    // status; standard error is left in errors_.
     int run_capture_and_write(rlim_t limit_bytes = 0) {
         const std::string error_file = root_ + "/stderr";
         const pid_t child = fork();
@@ -98,7 +98,7 @@ protected:
             }
             umask(022);
             if (limit_bytes > 0) {
-                signal(SIGXFSZ, SIG_IGN);
+                signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit = {limit_bytes, limit_bytes};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -138,7 +138,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheBackupStopsTheWriteBeforeAnyChange) {
     ASSERT_EQ(mkdir(path("QM.BAK").c_str(), 0755), 0);
     put("QM.BAK/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "rename failed\nQM.BAK: File exists\n");
+    EXPECT_EQ(errors_, "rename failed\nQM.BAK: Is a directory\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK/keep"), Bytes{7});
     EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
@@ -174,6 +174,20 @@ TEST_F(RealFiles, OnlyARegularFileCountsAsTheTarget) {
     ASSERT_EQ(mkfifo(path("QM.EXE").c_str(), 0644), 0);  // must not hang on open
     EXPECT_EQ(run_capture_and_write(), 1);
     EXPECT_EQ(errors_, "QM.EXE: file not found\n");
+}
+
+TEST(ReplacementMode, KeepsThePreviousBitsAndAddsOnlyOwnerReadAndWrite) {
+    const struct {
+        mode_t previous;
+        mode_t replacement;
+    } kCases[] = {
+        {S_IFREG | 0644, 0644}, {S_IFREG | 0640, 0640},  {S_IFREG | 0755, 0755},
+        {S_IFREG | 0600, 0600}, {S_IFREG | 0444, 0644},  {S_IFREG | 0000, 0600},
+        {S_IFREG | 0707, 0707}, {S_IFREG | 04755, 0755}, {S_IFREG | 01777, 0777},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(replacement_mode(c.previous), c.replacement) << std::oct << c.previous;
+    }
 }
 
 }  // namespace
