@@ -275,13 +275,16 @@ class Session:
                 new = sorted(n for n in set(os.listdir(self.scenario.captures)) - before
                              if n.endswith(".png"))
                 if new:
+                    # DOSBox may still be writing the file: read it until it decodes.
                     path = os.path.join(self.scenario.captures, new[-1])
-                    time.sleep(0.1)
-                    try:
-                        return read_png(path)
-                    except (ValueError, zlib.error, struct.error):
-                        time.sleep(0.3)
-                        return read_png(path)
+                    written = time.monotonic() + 10
+                    while True:
+                        time.sleep(0.1)
+                        try:
+                            return read_png(path)
+                        except (ValueError, zlib.error, struct.error, TypeError):
+                            if time.monotonic() > written:
+                                raise
                 check(self.scenario.process.poll() is None,
                       "DOSBox ended while a screenshot was due")
                 time.sleep(0.05)
@@ -1020,8 +1023,9 @@ def command_write(options, case):
     "write failed" and "QM.$$$: disk full", QM.EXE and the earlier QM.BAK untouched, the
     image's FAT intact; fat_no_space: the same with no free cluster at all. tmpfs_full: a host drive on a nearly full tmpfs, where DOSBox reports
     every byte written but keeps only some: the read-back catches it, same messages and
-    files. fat_complete: a FAT image with room: status 0 and exactly QM.BAK = the previous
-    file, QM.EXE = the edited one, nothing else."""
+    files. fat_complete: a FAT image with room and the QM.$$$ and QM.BK$ of an interrupted
+    run: status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing
+    else."""
     display = Display()
     scenario = Scenario(options)
     drive = None
@@ -1045,6 +1049,10 @@ def command_write(options, case):
             image = FatImage(os.path.join(scenario.drive_d, "FLOPPY.IMG"))
             image.put("QM.EXE", previous)
             image.put("QM.BAK", EARLIER_BACKUP)
+            if case == "fat_complete":
+                # What an interrupted run leaves: the next Write removes both.
+                image.put("QM.$$$", b"stale copy")
+                image.put("QM.BK$", b"stale backup")
             if case in FAT_FREE_BYTES:
                 image.put("FILLER.DAT", bytes(FLOPPY_FILE_BYTES - 20480 - 2048
                                               - FAT_FREE_BYTES[case]))
