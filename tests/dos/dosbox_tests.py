@@ -87,10 +87,14 @@ class Scenario:
             f.write(data)
 
     def snapshot_c(self):
-        """Name -> bytes of every file on C:."""
+        """Name -> bytes of every file on C: ("<dir>" for a directory)."""
         result = {}
         for name in sorted(os.listdir(self.drive_c)):
-            with open(os.path.join(self.drive_c, name), "rb") as f:
+            path = os.path.join(self.drive_c, name)
+            if os.path.isdir(path):
+                result[name] = "<dir>"
+                continue
+            with open(path, "rb") as f:
                 result[name] = f.read()
         return result
 
@@ -1000,8 +1004,8 @@ EARLIER_BACKUP = b"earlier backup\r\n" * 100
 
 def write_with_editor(options, scenario, display, glyphs, edit):
     """Runs QMK.COM from RUN.BAT in a window, waits for its editor, captures Alt+X when
-    `edit`, presses F10 and waits for DOSBox to end; returns the two lines after the first
-    "write failed" on the screen SCRDUMP.COM saved (empty when there is none)."""
+    `edit`, presses F10 and waits for DOSBox to end; returns the lines QMK.COM left on the
+    blanked screen, as SCRDUMP.COM saved it."""
     session = Session(scenario, display)
     session.wait_for(glyphs, editor_ready, "the editor")
     if edit:
@@ -1010,22 +1014,31 @@ def write_with_editor(options, scenario, display, glyphs, edit):
     session.key("F10")
     session.wait_exit()
     rows, _ = read_screen_dump(scenario)
-    lines = [row.rstrip() for row in rows]
-    if "write failed" not in lines:
-        return []
-    at = lines.index("write failed")
-    return lines[at:at + 2]
+    return [row.rstrip() for row in rows if row.strip()]
+
+
+# The lines each failing Write case leaves on the screen.
+WRITE_FAILURE_LINES = {
+    "fat_full": ["write failed", "QM.$$$: disk full"],
+    "fat_no_space": ["write failed", "QM.$$$: disk full"],
+    "tmpfs_full": ["write failed", "QM.$$$: disk full"],
+    # DOSBox answers the create of a directory's name with error 2 (MS-DOS: 5).
+    "temporary_is_directory": ["QM.EXE: can't open the file", "QM.$$$: file not found"],
+}
 
 
 def command_write(options, case):
-    """The Write on a drive that fills up, in DOSBox, F10 pressed in the editor:
+    """The Write in DOSBox, F10 pressed in the editor. Cases:
     fat_full: a FAT image with less free space than the image: int 21h AH=36h refuses it,
     "write failed" and "QM.$$$: disk full", QM.EXE and the earlier QM.BAK untouched, the
-    image's FAT intact; fat_no_space: the same with no free cluster at all. tmpfs_full: a host drive on a nearly full tmpfs, where DOSBox reports
-    every byte written but keeps only some: the read-back catches it, same messages and
-    files. fat_complete: a FAT image with room and the QM.$$$ and QM.BK$ of an interrupted
-    run: status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing
-    else."""
+    image's FAT intact;
+    fat_no_space: the same with no free cluster at all.
+    tmpfs_full: a host drive on a nearly full tmpfs, where DOSBox reports every byte written
+    but keeps only some: the read-back catches it, same messages and files.
+    temporary_is_directory: a directory named QM.$$$ that cannot be removed: message 7 with
+    DOS's reason, files untouched.
+    fat_complete: a FAT image with room and the QM.$$$ and QM.BK$ of an interrupted run:
+    status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing else."""
     display = Display()
     scenario = Scenario(options)
     drive = None
@@ -1037,7 +1050,12 @@ def command_write(options, case):
         with open(previous_path, "rb") as f:
             previous = f.read()
         commands = [r"RUN D:\QMK.COM", r"D:\SCRDUMP.COM"]
-        if case == "tmpfs_full":
+        if case == "temporary_is_directory":
+            scenario.write_c("QM.EXE", previous)
+            scenario.write_c("QM.BAK", EARLIER_BACKUP)
+            os.mkdir(os.path.join(scenario.drive_c, "QM.$$$"))
+            files = scenario.snapshot_c
+        elif case == "tmpfs_full":
             # QM.EXE and QM.BAK take 6 of the 10 pages: QM.$$$ finds 16 KB. DOSBox writes
             # the first 16384 bytes at once and buffers the rest, reports all 20000 written
             # and loses the rest when it closes the file.
@@ -1075,7 +1093,7 @@ def command_write(options, case):
         if case in FAT_FREE_BYTES:
             image.check_consistent()
         check(scenario.statuses() == ["1"], "status %s" % scenario.statuses())
-        check(lines == ["write failed", "QM.$$$: disk full"], "screen shows %s" % lines)
+        check(lines == WRITE_FAILURE_LINES[case], "screen shows %s" % lines)
         check(after == before, "files changed: %s -> %s" % (
             {k: len(v) for k, v in before.items()}, {k: len(v) for k, v in after.items()}))
         print("%s: status 1, %s, files unchanged" % (case, lines))
