@@ -18,6 +18,17 @@ int sys_commit(int handle);
 // Makes the directory's renames durable, where the system needs that. Returns 0 or -1.
 int sys_commit_directory();
 
-// Between hold and release Ctrl+Break is ignored.
+// Bytes free on the current drive (int 21h AH=36h), at most 0xFFFFFFFF; -1 for an invalid
+// drive.
+int64_t sys_free_space();
+
+// The DOS error code of the latest call above (or of system.h's file calls) that failed.
+// A call failed by the critical-error handler gives the critical error's own code
+// (19 write-protected disk, 21 drive not ready...) instead of 83.
+uint16_t sys_last_error();
+
+// Between hold and release Ctrl+Break is ignored, and a critical error (a write-protected
+// or missing disk) fails the call that met it instead of asking Abort, Retry, Fail?. Both
+// vectors (int 23h and int 24h) are put back at release.
 void sys_hold_termination();
 void sys_release_termination();
