@@ -319,9 +319,19 @@ void hold_signals(HeldSignals* held) {
     sigprocmask(SIG_BLOCK, &all, &held->mask_before);
 }
 
-void release_signals(const HeldSignals& held) {
+// Requests to end the process. After a failed Write they stay held: the run ends with the
+// failure's lines right after, and a request taken now would end it before they are printed.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void release_signals(const HeldSignals& held, bool write_failed) {
     sigaction(SIGXFSZ, &held.file_size_before, nullptr);
-    sigprocmask(SIG_SETMASK, &held.mask_before, nullptr);
+    sigset_t mask = held.mask_before;
+    if (write_failed) {
+        for (const int signal_number : kTerminationSignals) {
+            sigaddset(&mask, signal_number);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 // Fills the names shown in messages for a target `name` in `directory` ("." or a path).
@@ -397,6 +407,6 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         result = replace_locked(image, length);
         flock(loaded.directory, LOCK_UN);
     }
-    release_signals(held);
+    release_signals(held, result.failure != kWriteComplete);
     return result;
 }

@@ -334,6 +334,15 @@ class Limits(WriteCase):
         self.assertEqual(errors, "write failed\nQM.$$$: File too large\n")
         self.assert_untouched(directory, image)
 
+    def test_termination_during_a_failed_write_waits_for_its_lines(self):
+        # SIGTERM while the lock is taken, then the write fails: the lines still come out.
+        directory, image = self.fresh()
+        status, errors = run_driver(directory, ["flock:signal=%d:when=1" % signal.SIGTERM],
+                                    prefix=["prlimit", "--fsize=4096", "--"])
+        self.assertEqual(status, 1)
+        self.assertEqual(errors, "write failed\nQM.$$$: File too large\n")
+        self.assert_untouched(directory, image)
+
     def test_full_disk_for_the_new_image(self):
         directory = self.tmpfs("16k")
         image = make_target(os.path.join(directory, "QM.EXE"))
