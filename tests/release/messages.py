@@ -6,7 +6,7 @@ Where messages come from:
   line end, as fail() wants them, whether passed to it directly or through a constant;
 - console/<platform>/: the texts a PC service returns as its problem (`return "...";`);
 - runtime/<platform>/*.S: the start-up code's texts (.ascii, .asciz, .string);
-- runtime/<platform>/*.cpp: phrases in literals (words and blanks, perhaps a number
+- runtime/<platform>/*.cpp and *.h: phrases in literals (words and blanks, perhaps a number
   conversion), such as the reasons a DOS error code is given;
 - editor/tables.cpp: the refusals of a hot key, shown on the screen.
 
@@ -80,7 +80,7 @@ def messages_in(path, source):
     elif parts[0] == "runtime" and path.endswith(".S"):
         for m in re.finditer(r"\.(?:ascii|asciz|string)\s+(%s)" % LITERAL, source):
             found.append(unescape(m.group(1)))
-    elif parts[0] == "runtime" and len(parts) == 3 and path.endswith(".cpp"):
+    elif parts[0] == "runtime" and len(parts) == 3 and path.endswith((".cpp", ".h")):
         for m in re.finditer(LITERAL, code):
             text = unescape(m.group(0))
             if is_phrase(text):
@@ -95,7 +95,7 @@ def messages_in(path, source):
 def program_messages(source_dir):
     """Every message of both builds, as (path, text), in the order of the files."""
     patterns = ["app/*.cpp", "console/*/*.cpp", "runtime/*/*.S", "runtime/*/*.cpp",
-                "editor/tables.cpp"]
+                "runtime/*/*.h", "editor/tables.cpp"]
     messages = []
     for pattern in patterns:
         for full in sorted(glob.glob(os.path.join(source_dir, pattern))):
