@@ -251,7 +251,10 @@ void read_available_input() {
             TheTerminal.aborting = true;
             return;
         }
-        TheTerminal.input.insert(TheTerminal.input.end(), bytes, bytes + got);
+        std::vector<uint8_t>& input = TheTerminal.input;
+        input.insert(input.end(), bytes, bytes + got);
+        input.erase(input.begin(),
+                    input.begin() + long(input_noise_length(input.data(), input.size())));
         clock_gettime(CLOCK_MONOTONIC, &TheTerminal.input_time);
     }
 }
