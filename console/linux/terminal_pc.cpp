@@ -20,6 +20,7 @@
 #include "console/linux/bios_keys.h"
 #include "console/linux/key_decoder.h"
 #include "console/linux/screen_render.h"
+#include "console/linux/signal_stack.h"
 #include "console/linux/terminal_colours.h"
 #include "console/pc.h"
 
@@ -181,14 +182,18 @@ void on_stop_request(int signal_number) {
     errno = saved_errno;
 }
 
+// Every handler runs on the alternate signal stack, so that one still runs after a stack
+// overflow.
 void set_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }
 
 void install_handlers() {
+    use_alternate_signal_stack();
     for (int signal_number : kEndingSignals) {
         set_handler(signal_number, on_ending_signal);
     }

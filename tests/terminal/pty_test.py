@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qmk_terminal import TargetDirectory, read_file  # noqa: E402
+from qmk_terminal import CRASH_PROBE, TargetDirectory, read_file  # noqa: E402
 
 KITTY_PUSH = b"\x1b[>11u"
 KITTY_POP = b"\x1b[<u"
@@ -180,6 +180,57 @@ class EndingSignals(TargetDirectory):
                     self.assert_files_unchanged()
                     run.close()
                     self.runs.remove(run)
+
+
+class Crash(TargetDirectory):
+    def test_stack_overflow_restores_the_terminal(self):
+        """A real stack overflow, not a SIGSEGV sent from outside: the handler has only the
+        alternate signal stack to run on."""
+        self.assertTrue(CRASH_PROBE, "QMK_CRASH_PROBE must name the crash probe")
+        for kitty in (False, True):
+            with self.subTest(kitty=kitty):
+                run = self.pty_run(kitty=kitty, program=CRASH_PROBE)
+                self.assertTrue(run.wait_output(b"crash probe"), run.output[-200:])
+                modes = KITTY_PUSH if kitty else LEGACY_MODES
+                self.assertTrue(run.eventually(lambda: modes in run.output, True),
+                                "keyboard modes set")
+                self.assertFalse(termios.tcgetattr(run.fd)[3] & termios.ICANON)
+                run.send(b"x", settle=0.05)
+                self.assertEqual(run.wait_exit(timeout=20), -signal.SIGSEGV)
+                undo = KITTY_POP if kitty else LEGACY_UNDO
+                tail = bytes(run.output[run.output.rfind(undo):])
+                self.assertEqual(tail, undo + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE)
+                self.assertFalse(run.screen.alternate)
+                local_modes = termios.tcgetattr(run.fd)[3]
+                self.assertTrue(local_modes & termios.ICANON and local_modes & termios.ECHO
+                                and local_modes & termios.ISIG, "cooked mode back")
+                run.close()
+                self.runs.remove(run)
+
+
+class InputFlood(TargetDirectory):
+    def test_a_flood_of_escape_bytes_is_survived(self):
+        """100 000 ESC bytes in a row (pairs of Alt+Esc, which the PC ignores): qmk neither
+        crashes nor stops answering, and the terminal comes back when it ends."""
+        run = self.pty_run(kitty=False)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        flood = b"\x1b" * 100000
+        for start in range(0, len(flood), 4096):
+            os.write(run.fd, flood[start:start + 4096])
+            run.pump(0)
+        run.pump(0.3)
+        # Bytes dropped as noise may leave one ESC alone, which is Esc: the run then ends
+        # without writing, as Esc does.
+        if run.wait_exit(timeout=0.2) is None:
+            run.send(b"\x1b[B")
+            self.assertEqual(run.eventually(lambda: (run.screen.row, run.screen.column),
+                                            (8, 19)), (8, 19), "still reading keys")
+            run.send(b"\x1b")
+            self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(os.waitstatus_to_exitcode(run.exit_status), 0)
+        self.assertFalse(run.screen.alternate)
+        self.assert_files_unchanged()
 
 
 class StopAndContinue(TargetDirectory):

@@ -8,6 +8,7 @@ plays the terminal itself, so that the bytes qmk writes can be read exactly.
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import struct
@@ -19,6 +20,7 @@ import time
 import unittest
 
 QMK = os.environ.get("QMK_BINARY", "")
+CRASH_PROBE = os.environ.get("QMK_CRASH_PROBE", "")
 MAKE_TARGET = os.environ.get("QMK_MAKE_TARGET", "")
 
 # Settings of the target the tests start from: text yellow on blue, highlight black on
@@ -299,12 +301,16 @@ class PtyRun:
     keeps every byte qmk writes with the time it arrived."""
 
     def __init__(self, directory, kitty=False, width=80, height=25, env=None,
-                 job_control=False):
+                 job_control=False, program=None, answer_delay=0.0):
         """With `job_control`, qmk runs in a process group of its own in the foreground, as
         a shell with job control starts it, so that it can be stopped (a lone process
         group of a session is orphaned, and the system ignores stop signals to it); its
-        process id is then in qmk_pid."""
+        process id is then in qmk_pid. `program` runs instead of qmk (without core dumps).
+        The query is answered `answer_delay` seconds after it was read (None: never)."""
         self.kitty = kitty
+        self.answer_delay = answer_delay
+        self.asked_at = None
+        self.answered_at = None
         self.screen = VirtualScreen(width, height)
         self.output = bytearray()
         self.arrivals = []  # (time, offset in output) of each read
@@ -328,7 +334,9 @@ class PtyRun:
                     f.write(str(job))
                 _, status = os.waitpid(job, 0)
                 os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
-            os.execve(QMK, [QMK], environment)
+            if program:
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            os.execve(program or QMK, [program or QMK], environment)
         self.pid, self.fd = pid, fd
         self.qmk_pid = pid
         if job_control:
@@ -340,16 +348,31 @@ class PtyRun:
         self.exit_status = None
         self.answered = False
 
+    def answer(self):
+        """Sends the terminal's answers to the keyboard-protocol query now."""
+        self.answered = True
+        self.answered_at = time.time()
+        reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
+        os.write(self.fd, reply)
+
     def pump(self, seconds):
-        """Reads what qmk writes for `seconds`, answering its query once."""
+        """Reads what qmk writes for `seconds`, answering its query once, when due."""
         deadline = time.time() + seconds
         while True:
-            left = deadline - time.time()
+            now = time.time()
+            left = deadline - now
             if left <= 0:
                 return
+            if self.asked_at is not None and not self.answered and \
+                    self.answer_delay is not None:
+                due = self.asked_at + self.answer_delay
+                if now >= due:
+                    self.answer()
+                    continue
+                left = min(left, due - now)
             ready, _, _ = select.select([self.fd], [], [], left)
             if not ready:
-                return
+                continue
             try:
                 data = os.read(self.fd, 65536)
             except OSError:
@@ -359,10 +382,8 @@ class PtyRun:
             self.arrivals.append((time.time(), len(self.output)))
             self.output += data
             self.screen.feed(data)
-            if not self.answered and b"\x1b[c" in self.output:
-                self.answered = True
-                reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
-                os.write(self.fd, reply)
+            if self.asked_at is None and b"\x1b[c" in self.output:
+                self.asked_at = time.time()
 
     def wait_output(self, needle, timeout=5.0):
         deadline = time.time() + timeout
