@@ -381,6 +381,14 @@ DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
     return event_of(length, k.key, modifiers, action_of(action_field));
 }
 
+// True for a complete CSI sequence of `length` bytes that a terminal sends in reply to a
+// query (a private parameter prefix), never for a key.
+bool is_terminal_reply(const uint8_t* bytes, size_t length) {
+    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' &&
+           (bytes[2] == '?' || bytes[2] == '>' || bytes[2] == '<' || bytes[2] == '=') &&
+           bytes[length - 1] >= 0x40 && bytes[length - 1] <= 0x7E;
+}
+
 // A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
 DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length) {
     if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
@@ -510,6 +518,9 @@ DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete) {
     const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete);
     if (inner.length == 0) {
         return inner;
+    }
+    if (is_terminal_reply(bytes + 1, inner.length)) {
+        return event_of(1, kKeyEsc, 0);  // Esc, then a reply that came within the Esc delay
     }
     return inner.has_event ? with_alt(inner) : no_event(inner.length + 1);
 }

@@ -267,6 +267,7 @@ TEST(KeyDecoder, LegacySequences) {
         {"Linux console F1-F5", "\x1B[[A\x1B[[E", false, {{kKeyF1, 0, P}, {63, 0, P}}},
         {"meta bit 8 is dropped", "\x1B[1;9A", false, {{kKeyUp, 0, P}}},
         {"terminal replies are no keys", "\x1B[?1;2c\x1B[?11u\x1B[>0;10;1c", false, {}},
+        {"Esc, then a reply within the Esc delay", "\x1B\x1B[?62;22c", false, {{kKeyEsc, 0, P}}},
         {"unknown final byte is no key", "\x1B[5X", false, {}},
     };
     for (const DecodeCase& c : cases) {
