@@ -305,7 +305,9 @@ class PtyRun:
         """With `job_control`, qmk runs in a process group of its own in the foreground, as
         a shell with job control starts it, so that it can be stopped (a lone process
         group of a session is orphaned, and the system ignores stop signals to it); its
-        process id is then in qmk_pid. `program` runs instead of qmk (without core dumps).
+        process id is then in qmk_pid. `program` (a path, or a list of a path and its
+        arguments) runs instead of qmk, without core dumps. `started` is the time just before
+        the process was made.
         The query is answered `answer_delay` seconds after it was read (None: never)."""
         self.kitty = kitty
         self.answer_delay = answer_delay
@@ -317,8 +319,11 @@ class PtyRun:
         pid_file = os.path.join(directory, "qmk.pid")
         if os.path.exists(pid_file):
             os.remove(pid_file)
+        self.started = time.time()
+        exec_read, exec_write = os.pipe()
         pid, fd = pty.fork()
         if pid == 0:
+            os.close(exec_read)
             os.chdir(directory)
             environment = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color"}
             environment.update(env or {})
@@ -334,10 +339,16 @@ class PtyRun:
                     f.write(str(job))
                 _, status = os.waitpid(job, 0)
                 os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
+            argv = [QMK]
             if program:
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            os.execve(program or QMK, [program or QMK], environment)
+                argv = list(program) if isinstance(program, (list, tuple)) else [program]
+            os.write(exec_write, repr(time.time()).encode())
+            os.execve(argv[0], argv, environment)
         self.pid, self.fd = pid, fd
+        os.close(exec_write)
+        self._exec_read = exec_read
+        self._exec_at = None
         self.qmk_pid = pid
         if job_control:
             while not os.path.exists(pid_file) or os.path.getsize(pid_file) == 0:
@@ -347,6 +358,15 @@ class PtyRun:
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
         self.exit_status = None
         self.answered = False
+
+    @property
+    def exec_at(self):
+        """The time just before the program was started (its execve), as the child saw it;
+        without job control."""
+        if self._exec_at is None:
+            with os.fdopen(self._exec_read, "rb") as f:
+                self._exec_at = float(f.read().decode())
+        return self._exec_at
 
     def answer(self):
         """Sends the terminal's answers to the keyboard-protocol query now."""
@@ -427,6 +447,8 @@ class PtyRun:
             except OSError:
                 pass
         os.close(self.fd)
+        if self._exec_at is None:
+            os.close(self._exec_read)
 
 
 class TargetDirectory(unittest.TestCase):
