@@ -16,6 +16,7 @@ constexpr char kKeyboardQuery[] = "\x1b[?u\x1b[c";
 constexpr long kQueryWaitMs = 1000;
 
 enum class KeyboardProtocol : uint8_t {
+    kNotAsked,   // no query sent (the state a session starts in): no answer is awaited
     kUndecided,  // asked, the attributes answer not in yet
     kKitty,      // the kitty keyboard protocol
     kLegacy,     // xterm's forms: metaSendsEscape, modifyOtherKeys, the application keypad
@@ -47,7 +48,7 @@ KeyboardQuery after_answer(KeyboardQuery query, QueryAnswer answer);
 KeyboardQuery after_time(KeyboardQuery query, long elapsed_ms);
 
 // How long, in milliseconds from `elapsed_ms` after the query, a wait for input may last
-// before after_time must be asked again; -1 once decided (no limit).
+// before after_time must be asked again; -1 when no answer is awaited (no limit).
 int query_wait_left_ms(KeyboardQuery query, long elapsed_ms);
 
 // True while undecided when the input waiting to be decoded (`length` >= 1 bytes) is the

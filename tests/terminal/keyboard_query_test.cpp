@@ -80,6 +80,17 @@ TEST(KeyboardQuery, AnswersAndTimeDecide) {
     }
 }
 
+TEST(KeyboardQuery, NothingIsAwaitedWithoutAQuery) {
+    const KeyboardQuery not_asked = {};
+    EXPECT_EQ(not_asked.protocol, KeyboardProtocol::kNotAsked);
+    EXPECT_EQ(after_answer(not_asked, QueryAnswer::kDeviceAttributes).protocol,
+              KeyboardProtocol::kNotAsked);
+    EXPECT_EQ(after_time(not_asked, 5000).protocol, KeyboardProtocol::kNotAsked);
+    EXPECT_EQ(query_wait_left_ms(not_asked, 0), -1);
+    const std::string start = "\x1b[?6";
+    EXPECT_FALSE(holds_answer_start(not_asked, bytes_of(start), start.size()));
+}
+
 TEST(KeyboardQuery, WaitsAreBoundedUntilDecided) {
     const KeyboardQuery undecided = keyboard_query_sent();
     EXPECT_EQ(query_wait_left_ms(undecided, 0), 1000);
