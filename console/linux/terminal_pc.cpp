@@ -484,6 +484,7 @@ const char* pc_open_console() {
         return "qmk: cannot watch the terminal";
     }
     restore_modes = modes;
+    TheTerminal.query = KeyboardQuery{};
     prepare_mode_bytes(KeyboardMode::kUnchanged);
     install_handlers();
 

@@ -290,10 +290,17 @@ class InputFlood(TargetDirectory):
         run = self.pty_run(kitty=False)
         self.assertTrue(run.wait_output(b"Old Hot Key:"))
         run.pump(0.2)
-        flood = b"\x1b" * 100000
-        for start in range(0, len(flood), 4096):
-            os.write(run.fd, flood[start:start + 4096])
-            run.pump(0)
+        flood = memoryview(b"\x1b" * 100000)
+        deadline = time.time() + 60
+        os.set_blocking(run.fd, False)
+        while flood:
+            self.assertLess(time.time(), deadline, "qmk stopped reading its input")
+            try:
+                flood = flood[os.write(run.fd, flood[:4096]):]
+            except BlockingIOError:
+                pass
+            run.pump(0.01)
+        os.set_blocking(run.fd, True)
         run.pump(0.3)
         # Bytes dropped as noise may leave one ESC alone, which is Esc: the run then ends
         # without writing, as Esc does.
