@@ -10,7 +10,7 @@
 
 namespace {
 
-// Plain names: all files live in the current directory.
+// Plain names in the current directory; the system follows a symbolic link "QM.EXE".
 constexpr char kTargetName[] = "QM.EXE";
 constexpr char kBackupName[] = "QM.BAK";
 // The edited image is written here first and renamed into place once it is complete.
@@ -39,47 +39,40 @@ int fail(const char* format, ...) {
     return kFailureStatus;
 }
 
-// Writes the image to the temporary file, complete and on the disk, or reports why not.
-// Leaves no temporary file behind on failure.
-int write_temporary(const uint8_t* image, uint16_t length) {
-    sys_delete(kTemporaryName);
-    const int handle = sys_create_exclusive(kTemporaryName);
-    if (handle < 0) {
-        return fail("%s: can't open the file\n", kTargetName);
-    }
-    if (sys_write(handle, image, length) != length || sys_commit(handle) != 0) {
-        sys_close(handle);
-        sys_delete(kTemporaryName);
-        return fail("write failed\n");
-    }
-    if (sys_close(handle) != 0) {
-        sys_delete(kTemporaryName);
-        return fail("close failed\n");
-    }
-    return kSuccessStatus;
-}
+// The line that opens the report of each failed Write, indexed by WriteFailure.
+const char* const kWriteFailureLines[] = {
+    /* kWriteComplete     */ "",
+    /* kWriteRenameFailed */ "rename failed\n",
+    /* kWriteCreateFailed */ "QM.EXE: can't open the file\n",
+    /* kWriteShortWrite   */ "write failed\n",
+    /* kWriteCloseFailed  */ "close failed\n",
+    /* kWriteInUse        */ "QM.EXE: in use by another qmk, nothing written\n",
+    /* kWriteChanged      */ "QM.EXE: changed since it was read, nothing written\n",
+};
+constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
 
-// Replaces the target with the edited image, the previous file becoming the backup.
-// At every failure the target holds either the previous or the edited image.
+// Replaces the target with the edited image, the previous file becoming the backup, and
+// reports a failure in its lines: what failed, which file and why, and where the edited
+// copy is when the target is missing.
 int replace_target(const uint8_t* image, uint16_t length) {
-    if (write_temporary(image, length) != kSuccessStatus) {
-        return kFailureStatus;
+    const WriteReport report = sys_replace_target(image, length);
+    if (report.failure == kWriteComplete) {
+        return kSuccessStatus;
     }
-    sys_delete(kBackupName);
-    if (sys_rename(kTargetName, kBackupName) != 0) {
-        sys_delete(kTemporaryName);
-        return fail("rename failed\n");
+    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteShortWrite;
+    fail(kWriteFailureLines[line]);
+    if (report.file != 0 && report.reason != 0) {
+        // Written piece by piece: a path may be longer than any message buffer.
+        sys_write_error(report.file);
+        sys_write_error(": ");
+        sys_write_error(report.reason);
+        sys_write_error("\n");
     }
-    if (sys_rename(kTemporaryName, kTargetName) != 0) {
-        if (sys_rename(kBackupName, kTargetName) == 0) {
-            sys_delete(kTemporaryName);
-            return fail("rename failed\n");
-        }
-        fail("rename failed\n");
-        return fail("%s: edited copy kept in QM.$$$, previous file in QM.BAK\n", kTargetName);
+    if (report.edited_copy_kept) {
+        fail("%s: edited copy kept in %s, previous file in %s\n", kTargetName, kTemporaryName,
+             kBackupName);
     }
-    sys_commit_directory();
-    return kSuccessStatus;
+    return kFailureStatus;
 }
 
 // Loads the target into the one heap block. Returns the block, or 0 after a message.
@@ -149,8 +142,5 @@ int run_qmk() {
     }
 
     store_settings(image, offset, &TheEditor);
-    sys_hold_termination();
-    const int status = replace_target(image, length);
-    sys_release_termination();
-    return status;
+    return replace_target(image, length);
 }

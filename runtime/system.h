@@ -1,5 +1,6 @@
-// The operating-system services the program flow needs: files in the current directory,
-// the one heap block, standard error and holding off termination signals.
+// The operating-system services the program flow needs: reading the target from the
+// current directory, the one heap block, standard error and the Write that replaces the
+// target.
 //
 // Each build links exactly one implementation: runtime/posix (Linux), runtime/dos (DOS) or
 // the fakes in tests/. Handles are small non-negative integers; -1 means failure.
@@ -7,7 +8,8 @@
 
 #include <stdint.h>
 
-// Opens an existing regular file for reading only, in binary mode.
+// Opens an existing regular file for reading only, in binary mode. The file opened here is
+// the one sys_replace_target later replaces.
 int sys_open_read(const char* name);
 // Length in bytes of an open file, as a signed 32-bit count; -1 on failure.
 int32_t sys_file_length(int handle);
@@ -15,19 +17,6 @@ int32_t sys_file_length(int handle);
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count);
 // Returns 0, or -1 on failure. The handle is gone either way.
 int sys_close(int handle);
-// Returns 0, or -1 on failure (a missing file is a failure).
-int sys_delete(const char* name);
-// Renames within the current directory; fails when `to` exists. Returns 0 or -1.
-int sys_rename(const char* from, const char* to);
-// Creates a new file for writing only, in binary mode, with read and write permission;
-// fails when the name exists.
-int sys_create_exclusive(const char* name);
-// Writes `count` bytes; returns the count written, or -1 on failure.
-int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count);
-// Flushes an open file's data to the disk. Returns 0 or -1.
-int sys_commit(int handle);
-// Makes the directory's renames durable, where the system needs that. Returns 0 or -1.
-int sys_commit_directory();
 
 // The one heap block of the run, never freed; 0 when there is no room.
 uint8_t* sys_allocate(uint16_t size);
@@ -35,8 +24,31 @@ uint8_t* sys_allocate(uint16_t size);
 // Writes a text to standard error. Each '\n' in it goes out as the platform's line end.
 void sys_write_error(const char* text);
 
-// Between hold and release, requests to end the process cannot interrupt it. On Linux the
-// termination signals are kept back and take effect at release; on DOS Ctrl+Break is
-// ignored for that span.
-void sys_hold_termination();
-void sys_release_termination();
+// How a Write ended. The flow prints the line of `failure` and then, for every failure,
+// one more line "<file>: <reason>".
+enum WriteFailure : uint8_t {
+    kWriteComplete = 0,
+    kWriteRenameFailed,  // "rename failed"
+    kWriteCreateFailed,  // "QM.EXE: can't open the file": the temporary file was not created
+    kWriteShortWrite,    // "write failed": short write, failed flush, read-back differs, disk full
+    kWriteCloseFailed,   // "close failed"
+    kWriteInUse,         // "QM.EXE: in use by another qmk, nothing written"
+    kWriteChanged,       // "QM.EXE: changed since it was read, nothing written"
+};
+
+struct WriteReport {
+    WriteFailure failure;
+    // The file the reason is about ("QM.$$$", "QM.BAK", a path) and the reason ("No space
+    // left on device", "disk full", "DOS error 83"); both in static storage, both 0 when
+    // the Write is complete.
+    const char* file;
+    const char* reason;
+    // "QM.EXE" is missing, the edited image is in "QM.$$$" and the previous file in
+    // "QM.BAK" (only where the system cannot rename over a file).
+    bool edited_copy_kept;
+};
+
+// Replaces the file loaded through sys_open_read with `length` bytes of `image`, the
+// previous file becoming "QM.BAK". At every instant the target is a complete image, as
+// far as the system allows, and no request to end the process interrupts the sequence.
+WriteReport sys_replace_target(const uint8_t* image, uint16_t length);

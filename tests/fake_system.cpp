@@ -12,9 +12,7 @@ namespace {
 
 struct OpenFile {
     std::string name;
-    bool writing;
     size_t position;
-    bool wrote;
 };
 std::map<int, OpenFile> open_files;
 int next_handle = 5;
@@ -22,13 +20,6 @@ std::vector<uint8_t*> allocations;
 
 void note(const std::string& entry) {
     sys.log.push_back(entry);
-}
-
-void note_change(const std::string& entry) {
-    note(entry);
-    if (!sys.holding) {
-        sys.held_during_writes = false;
-    }
 }
 
 }  // namespace
@@ -61,7 +52,7 @@ int sys_open_read(const char* name) {
         return -1;
     }
     const int handle = fake_system::next_handle++;
-    open_files[handle] = {name, false, 0, false};
+    open_files[handle] = {name, 0};
     return handle;
 }
 
@@ -84,60 +75,17 @@ int sys_close(int handle) {
     const auto file = open_files.at(handle);
     open_files.erase(handle);
     fake_system::note("close " + file.name);
-    if (file.wrote && sys.fail_close_after_write) {
-        return -1;
-    }
     return 0;
 }
 
-int sys_delete(const char* name) {
-    fake_system::note_change(std::string("delete ") + name);
-    return sys.files.erase(name) == 1 ? 0 : -1;
-}
-
-int sys_rename(const char* from, const char* to) {
-    fake_system::note_change(std::string("rename ") + from + " " + to);
-    if (sys.failing_renames.count(std::string(from) + ">" + to) != 0 ||
-        !fake_system::has_file(from) || fake_system::has_file(to) ||
-        sys.directories.count(to) != 0) {
-        return -1;
+WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
+    fake_system::note("replace");
+    sys.replaced_image.assign(image, image + length);
+    if (sys.replace_report.failure == kWriteComplete) {
+        sys.files["QM.BAK"] = sys.files["QM.EXE"];
+        sys.files["QM.EXE"] = sys.replaced_image;
     }
-    sys.files[to] = sys.files[from];
-    sys.files.erase(from);
-    return 0;
-}
-
-int sys_create_exclusive(const char* name) {
-    fake_system::note_change(std::string("create ") + name);
-    if (sys.failing_creates.count(name) != 0 || fake_system::has_file(name) ||
-        sys.directories.count(name) != 0) {
-        return -1;
-    }
-    sys.files[name] = {};
-    const int handle = fake_system::next_handle++;
-    open_files[handle] = {name, true, 0, false};
-    return handle;
-}
-
-int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
-    auto& file = open_files.at(handle);
-    fake_system::note_change("write " + file.name);
-    file.wrote = true;
-    const int32_t put = count - sys.write_shortfall;
-    for (int32_t i = 0; i < put; ++i) {
-        sys.files[file.name].push_back(bytes[i]);
-    }
-    return put;
-}
-
-int sys_commit(int handle) {
-    fake_system::note("commit " + open_files.at(handle).name);
-    return sys.fail_commit ? -1 : 0;
-}
-
-int sys_commit_directory() {
-    fake_system::note("commit directory");
-    return 0;
+    return sys.replace_report;
 }
 
 uint8_t* sys_allocate(uint16_t size) {
@@ -154,14 +102,4 @@ void sys_write_error(const char* text) {
     if (sys.console_is_open != nullptr && sys.console_is_open()) {
         sys.wrote_error_on_open_console = true;
     }
-}
-
-void sys_hold_termination() {
-    fake_system::note("hold");
-    sys.holding = true;
-}
-
-void sys_release_termination() {
-    fake_system::note("release");
-    sys.holding = false;
 }

@@ -9,27 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "runtime/system.h"
+
 namespace fake_system {
 
 struct State {
     std::map<std::string, std::vector<uint8_t>> files;  // the current directory
-    std::set<std::string> directories;                  // names taken by directories
     std::string error_output;                           // standard error, as written
-    std::vector<std::string> log;  // "open QM.EXE", "create QM.$$$", "rename A B", "hold"...
+    std::vector<std::string> log;                       // "open QM.EXE", "close QM.EXE", "replace"
 
     // Injected failures.
     bool fail_allocation = false;
-    int32_t read_shortfall = 0;   // reads return this many bytes fewer
-    int32_t write_shortfall = 0;  // writes put this many bytes fewer
-    bool fail_commit = false;
-    bool fail_close_after_write = false;
-    std::set<std::string> failing_renames;  // "FROM>TO" pairs that fail
-    std::set<std::string> failing_creates;  // names whose creation fails
-    bool holding = false;                   // between hold and release
+    int32_t read_shortfall = 0;  // reads return this many bytes fewer
+
+    // The Write: what sys_replace_target reports. When complete, "QM.BAK" becomes the
+    // previous "QM.EXE" and "QM.EXE" the image, as the real sequence leaves them.
+    WriteReport replace_report = {kWriteComplete, nullptr, nullptr, false};
+    std::vector<uint8_t> replaced_image;  // the image the Write got
     // Asked at each standard error output: is the console still taken over?
     bool (*console_is_open)() = nullptr;
     bool wrote_error_on_open_console = false;
-    bool held_during_writes = true;  // every create, write and rename came while held
 };
 
 extern State sys;

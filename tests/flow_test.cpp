@@ -156,11 +156,10 @@ TEST_F(Flow, WriteKeepsThePreviousFileAsBackupAndChangesOnlyTheBlock) {
     const Bytes image = make_target(5000, 3000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
     fake_system::put_file("QM.EXE", image);
     fake_system::put_file("QM.BAK", {7});
-    fake_system::put_file("QM.$$$", {6, 6});  // left by an interrupted run
-    fake_pc::press(80);                       // Down: Background Text
-    fake_pc::press(78);                       // keypad plus: 1 -> 2
-    fake_pc::press(72);                       // Up: back to New Hot Key
-    fake_pc::press(kScanX, kAlt);             // Alt+X
+    fake_pc::press(80);            // Down: Background Text
+    fake_pc::press(78);            // keypad plus: 1 -> 2
+    fake_pc::press(72);            // Up: back to New Hot Key
+    fake_pc::press(kScanX, kAlt);  // Alt+X
     fake_pc::press(kF10);
     EXPECT_EQ(run_qmk(), 0);
     EXPECT_EQ(errors(), "");
@@ -170,26 +169,9 @@ TEST_F(Flow, WriteKeepsThePreviousFileAsBackupAndChangesOnlyTheBlock) {
     expected[3014] = 0x2E;
     expected[3017] = kScanX;
     expected[3018] = kAlt;
-    EXPECT_EQ(file("QM.EXE"), expected);
-    EXPECT_EQ(file("QM.BAK"), image);
-    EXPECT_FALSE(exists("QM.$$$"));
-    EXPECT_EQ(fake_system::sys.files.size(), 2u);
-
-    const std::vector<std::string> expected_log = {"open QM.EXE",
-                                                   "close QM.EXE",
-                                                   "hold",
-                                                   "delete QM.$$$",
-                                                   "create QM.$$$",
-                                                   "write QM.$$$",
-                                                   "commit QM.$$$",
-                                                   "close QM.$$$",
-                                                   "delete QM.BAK",
-                                                   "rename QM.EXE QM.BAK",
-                                                   "rename QM.$$$ QM.EXE",
-                                                   "commit directory",
-                                                   "release"};
+    EXPECT_EQ(fake_system::sys.replaced_image, expected);
+    const std::vector<std::string> expected_log = {"open QM.EXE", "close QM.EXE", "replace"};
     EXPECT_EQ(fake_system::sys.log, expected_log);
-    EXPECT_TRUE(fake_system::sys.held_during_writes);
 }
 
 TEST_F(Flow, WriteWithNothingChangedRewritesTheSameBytes) {
@@ -214,70 +196,52 @@ TEST_F(Flow, RefusedStoredKeyIsNotWrittenUntilANewOneIsCaptured) {
     EXPECT_EQ(file("QM.EXE"), image);
 }
 
-struct WriteFailure {
-    const char* what;
-    void (*arrange)();
-    const char* message;
-    bool new_image_in_place;  // else the previous image stays in QM.EXE
-    bool backup_kept;         // the earlier QM.BAK is still there
-    bool temporary_kept;
+struct WriteFailureCase {
+    WriteReport report;
+    const char* lines;  // everything on standard error
 };
 
-const WriteFailure kWriteFailures[] = {
-    {"create fails", [] { fake_system::sys.failing_creates.insert("QM.$$$"); },
-     "QM.EXE: can't open the file\n", false, true, false},
-    {"a directory is named QM.$$$", [] { fake_system::sys.directories.insert("QM.$$$"); },
-     "QM.EXE: can't open the file\n", false, true, false},
-    {"short write", [] { fake_system::sys.write_shortfall = 1; }, "write failed\n", false, true,
-     false},
-    {"flush fails", [] { fake_system::sys.fail_commit = true; }, "write failed\n", false, true,
-     false},
-    {"close fails", [] { fake_system::sys.fail_close_after_write = true; }, "close failed\n", false,
-     true, false},
-    {"backup rename fails", [] { fake_system::sys.failing_renames.insert("QM.EXE>QM.BAK"); },
-     "rename failed\n", false, false, false},
-    {"replacing rename fails, backup renamed back",
-     [] { fake_system::sys.failing_renames.insert("QM.$$$>QM.EXE"); }, "rename failed\n", false,
-     false, false},
-    {"replacing rename and the way back fail",
-     [] {
-         fake_system::sys.failing_renames.insert("QM.$$$>QM.EXE");
-         fake_system::sys.failing_renames.insert("QM.BAK>QM.EXE");
-     },
-     "rename failed\nQM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n", false, false,
-     true},
+const WriteFailureCase kWriteFailures[] = {
+    {{kWriteRenameFailed, "QM.BAK", "Is a directory", false},
+     "rename failed\nQM.BAK: Is a directory\n"},
+    {{kWriteCreateFailed, "QM.$$$", "Permission denied", false},
+     "QM.EXE: can't open the file\nQM.$$$: Permission denied\n"},
+    {{kWriteShortWrite, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
+    {{kWriteCloseFailed, "QM.$$$", "Input/output error", false},
+     "close failed\nQM.$$$: Input/output error\n"},
+    {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable", false},
+     "QM.EXE: in use by another qmk, nothing written\n"
+     "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
+    {{kWriteChanged, "QM.EXE", "not the file that was read", false},
+     "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
+    {{kWriteCreateFailed,
+      "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
+      "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
+      "Permission denied", false},
+     "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
+     "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
+     "Permission denied\n"},
+    {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
+     "rename failed\nQM.EXE: DOS error 83\n"
+     "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},
 };
 
-TEST_F(Flow, EveryWriteFailureKeepsACompleteImageAndSaysWhy) {
+TEST_F(Flow, EveryWriteFailurePrintsItsLinesAfterTheConsoleIsClosed) {
     const Bytes image = make_target(3000, 1000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
     Bytes edited = image;
     edited[1014 + 3] = kScanX;
-    for (const WriteFailure& failure : kWriteFailures) {
-        SCOPED_TRACE(failure.what);
+    for (const WriteFailureCase& failure : kWriteFailures) {
+        SCOPED_TRACE(failure.lines);
         SetUp();
         fake_system::put_file("QM.EXE", image);
-        fake_system::put_file("QM.BAK", {4, 4, 4});
-        failure.arrange();
+        fake_system::sys.replace_report = failure.report;
         fake_pc::press(kScanX, kAlt);
         fake_pc::press(kF10);
         EXPECT_EQ(run_qmk(), 1);
-        EXPECT_EQ(errors(), failure.message);
+        EXPECT_EQ(errors(), failure.lines);
         EXPECT_FALSE(fake_system::sys.wrote_error_on_open_console);
-        EXPECT_FALSE(fake_system::sys.holding);
-        EXPECT_TRUE(fake_system::sys.held_during_writes);
-        if (failure.temporary_kept) {
-            EXPECT_FALSE(exists("QM.EXE"));
-            EXPECT_EQ(file("QM.$$$"), edited);
-            EXPECT_EQ(file("QM.BAK"), image);
-            continue;
-        }
-        EXPECT_FALSE(exists("QM.$$$"));
-        EXPECT_EQ(file("QM.EXE"), failure.new_image_in_place ? edited : image);
-        if (failure.backup_kept) {
-            EXPECT_EQ(file("QM.BAK"), (Bytes{4, 4, 4}));
-        } else {
-            EXPECT_FALSE(exists("QM.BAK"));
-        }
+        EXPECT_EQ(fake_system::sys.replaced_image, edited);
+        EXPECT_EQ(fake_pc::pc.cursor_row, 23);
     }
 }
 

@@ -1,19 +1,41 @@
 # Start-up of a tiny-model DOS .COM built with gcc -m16.
 #
-# DOS loads the .COM at CS:0100 with CS=DS=ES=SS and SP near the top of the segment.
-# Everything up to cpu_is_386 runs on any x86 and uses 8086 instructions only: on an
+# DOS loads the .COM at CS:0100 with CS=DS=ES=SS, in a memory block that begins at CS:0000
+# (the PSP) and ends below the segment in the PSP's word at offset 2. SP is FFFEh however
+# small that block is, so nothing may be pushed before SP lies inside the block. First, in
+# 8086 instructions and before anything touches the stack: SP goes to the top of the block
+# (or FFFEh when the block holds the whole segment), and when the block is smaller than
+# code, data, bss and stack need, the program ends with a message and status 1, having
+# written nothing but that message. Everything up to cpu_is_386 runs on any x86: on an
 # 8086/8088 or 286 the program ends there with a message and status 1 instead of hanging on
-# the 386 code that gcc emits. Then: stack check, bss cleared (DOS does not), static
-# constructors, main, and exit through int 21h AH=4Ch with main's result as the status.
+# the 386 code that gcc emits. Then: bss cleared (DOS does not), static constructors, main,
+# and exit through int 21h AH=4Ch with main's result as the status.
 #
 # Symbols from the linker script: __bss_start, __bss_end, __init_array_start,
-# __init_array_end, __stack_size (bytes the stack needs below the top of the segment).
+# __init_array_end, __memory_paragraphs (the block size the program needs, in 16-byte
+# paragraphs: everything up to the end of bss, the stack and the word at its top).
 
         .code16
         .arch i8086
         .section .startup, "ax"
         .globl _start
 _start:
+        # Paragraphs in the program's block: the top-of-memory segment minus our own.
+        mov     2, %ax
+        mov     %cs, %bx
+        sub     %bx, %ax
+        mov     $0xfffe, %bx
+        cmp     $0x1000, %ax
+        jae     block_holds_segment
+        mov     %ax, %bx
+        mov     $4, %cl
+        shl     %cl, %bx
+        dec     %bx
+        dec     %bx
+block_holds_segment:
+        mov     %bx, %sp
+        cmp     $__memory_paragraphs, %ax
+        jb      out_of_memory
         cld
         # FLAGS bits 12-15: always set on an 8086/8088, always clear in real mode on a 286;
         # a 386 lets bits 12-14 be set.
@@ -43,6 +65,10 @@ cpu_too_old:
         mov     $cpu_message_end - cpu_message, %cx
         jmp     fail
 
+out_of_memory:
+        mov     $memory_message, %dx
+        mov     $memory_message_end - memory_message, %cx
+
 # DX = message, CX = its length: written to standard error, then exit with status 1.
 fail:
         mov     $0x4000, %ax
@@ -63,13 +89,6 @@ cpu_is_386:
         mov     %cs, %ax
         mov     %ax, %ds
         mov     %ax, %es
-        # The stack must fit between the end of bss and SP (DOS lowers SP when less than
-        # 64 KB is free).
-        mov     $__bss_end, %ax
-        add     $__stack_size, %ax
-        jc      out_of_memory
-        cmp     %sp, %ax
-        ja      out_of_memory
         cli
         mov     %cs, %ax
         mov     %ax, %ss
@@ -99,15 +118,27 @@ init_done:
         mov     $0x4c, %ah
         int     $0x21
 
-out_of_memory:
-        mov     $memory_message, %dx
-        mov     $memory_message_end - memory_message, %cx
-        jmp     fail
-
 # The Ctrl+Break (int 23h) handler installed while the target is being replaced: returning
 # with IRET tells DOS to carry on with the interrupted call instead of ending the program.
         .globl  dos_ignore_break
 dos_ignore_break:
         iret
+
+# The critical-error (int 24h) handler installed while the target is being replaced: AL=3
+# tells DOS to fail the call that met the error (it returns DOS error 83), so a
+# write-protected or missing disk never asks Abort, Retry, Fail?, whose Abort would end the
+# program half-way. DI's low byte holds the error (0 write-protected, 2 drive not ready...);
+# it is kept in dos_critical_error for the reason text. DS is DOS's here, CS ours.
+        .globl  dos_fail_critical_error
+dos_fail_critical_error:
+        mov     %di, %cs:dos_critical_error
+        mov     $3, %al
+        iret
+
+        .data
+        .balign 2
+        .globl  dos_critical_error
+dos_critical_error:
+        .word   0xffff
 
         .section .note.GNU-stack, "", @progbits

@@ -5,6 +5,9 @@
 // return means failure, with the DOS error code in AX.
 #include "runtime/system.h"
 
+#include "runtime/dos/dos_codes.h"
+#include "runtime/dos/files.h"
+
 namespace {
 
 // int 21h AH=3Fh and 40h take at most 65535 bytes; callers pass a uint16_t.
@@ -18,10 +21,23 @@ constexpr uint16_t kArenaSize = 20000;
 alignas(4) uint8_t arena[kArenaSize];
 bool arena_taken = false;
 
-// int 23h vector as found when termination was held; restored on release.
-uint16_t saved_break_offset = 0;
-uint16_t saved_break_segment = 0;
+// Interrupt vectors replaced while termination is held.
+constexpr uint8_t kBreakVector = 0x23;
+constexpr uint8_t kCriticalErrorVector = 0x24;
+
+// A far pointer as int 21h AH=35h returns it.
+struct FarVector {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+// The int 23h and int 24h vectors as found when termination was held; restored on release.
+FarVector saved_break = {0, 0};
+FarVector saved_critical_error = {0, 0};
 bool break_held = false;
+
+// The DOS error code of the latest failed call.
+uint16_t last_error = 0;
 
 uint32_t address_of(const void* pointer) {
     return uint32_t(reinterpret_cast<uintptr_t>(pointer));
@@ -35,13 +51,49 @@ bool dos_call(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx, uint32_t* resu
                  :
                  : "memory");
     *result = ax & 0xFFFF;
+    if (failed) {
+        last_error = uint16_t(ax);
+    }
     return !failed;
+}
+
+FarVector get_vector(uint8_t number) {
+    // AH=35h returns the vector in ES:BX; ES must be DS again afterwards.
+    uint32_t ax = 0x3500 | number;
+    uint32_t bx = 0;
+    uint32_t segment = 0;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx), "=d"(segment)
+                 :
+                 : "memory");
+    return FarVector{uint16_t(bx), uint16_t(segment)};
+}
+
+void set_vector(uint8_t number, FarVector vector) {
+    // AH=25h sets the vector from DS:DX; DS is put back afterwards.
+    uint32_t ax = 0x2500 | number;
+    uint32_t dx = vector.offset;
+    uint32_t ds = vector.segment;
+    asm volatile("pushw %%ds\n\tmov %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(ax), "+d"(dx), "+b"(ds)
+                 :
+                 : "memory");
+}
+
+uint16_t program_segment() {
+    uint16_t segment;
+    asm volatile("mov %%cs, %0" : "=r"(segment));
+    return segment;
 }
 
 }  // namespace
 
-// The do-nothing Ctrl+Break handler, in start.S.
+// The interrupt handlers in start.S: Ctrl+Break does nothing; a critical error is answered
+// Fail, its code (the handler's DI) kept in dos_critical_error.
 extern "C" void dos_ignore_break();
+extern "C" void dos_fail_critical_error();
+extern "C" uint16_t dos_critical_error;
+constexpr uint16_t kNoCriticalError = 0xFFFF;
 
 int sys_open_read(const char* name) {
     uint32_t ax;
@@ -63,6 +115,7 @@ int32_t sys_file_length(int handle) {
                  :
                  : "memory");
     if (failed) {
+        last_error = uint16_t(ax);
         return -1;
     }
     const uint32_t length = ((dx & 0xFFFF) << 16) | (ax & 0xFFFF);
@@ -98,7 +151,11 @@ int sys_rename(const char* from, const char* to) {
     uint32_t di = address_of(to);
     bool failed;
     asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+d"(dx), "+D"(di) : : "memory");
-    return failed ? -1 : 0;
+    if (failed) {
+        last_error = uint16_t(ax);
+        return -1;
+    }
+    return 0;
 }
 
 int sys_create_exclusive(const char* name) {
@@ -160,24 +217,39 @@ void sys_write_error(const char* text) {
     }
 }
 
+int64_t sys_free_space() {
+    // AH=36h, DL=0 (the current drive): AX sectors per cluster (FFFFh: invalid drive), BX
+    // free clusters, CX bytes per sector.
+    uint32_t ax = 0x3600;
+    uint32_t bx = 0;
+    uint32_t cx = 0;
+    uint32_t dx = 0;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+    return dos_free_bytes(uint16_t(ax), uint16_t(bx), uint16_t(cx));
+}
+
+uint16_t sys_last_error() {
+    if (last_error == kDosFailedOnCriticalError && dos_critical_error != kNoCriticalError) {
+        return uint16_t(kDosCriticalErrorBase + (dos_critical_error & 0xFF));
+    }
+    return last_error;
+}
+
 void sys_hold_termination() {
     if (break_held) {
         return;
     }
-    // AH=35h returns the int 23h vector in ES:BX; ES must be DS again afterwards.
-    uint32_t ax = 0x3523;
-    uint32_t bx = 0;
-    uint32_t segment = 0;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx), "=d"(segment)
-                 :
-                 : "memory");
-    saved_break_offset = uint16_t(bx);
-    saved_break_segment = uint16_t(segment);
-    // AH=25h sets the vector from DS:DX; DS is the program's segment.
-    ax = 0x2523;
-    uint32_t dx = address_of(reinterpret_cast<const void*>(&dos_ignore_break));
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory");
+    saved_break = get_vector(kBreakVector);
+    saved_critical_error = get_vector(kCriticalErrorVector);
+    dos_critical_error = kNoCriticalError;
+    const uint16_t segment = program_segment();
+    set_vector(
+        kBreakVector,
+        FarVector{uint16_t(address_of(reinterpret_cast<const void*>(&dos_ignore_break))), segment});
+    set_vector(
+        kCriticalErrorVector,
+        FarVector{uint16_t(address_of(reinterpret_cast<const void*>(&dos_fail_critical_error))),
+                  segment});
     break_held = true;
 }
 
@@ -185,12 +257,7 @@ void sys_release_termination() {
     if (!break_held) {
         return;
     }
-    uint32_t ax = 0x2523;
-    uint32_t dx = saved_break_offset;
-    uint32_t ds = saved_break_segment;
-    asm volatile("pushw %%ds\n\tmov %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : "+a"(ax), "+d"(dx), "+b"(ds)
-                 :
-                 : "memory");
+    set_vector(kCriticalErrorVector, saved_critical_error);
+    set_vector(kBreakVector, saved_break);
     break_held = false;
 }

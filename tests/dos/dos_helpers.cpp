@@ -1,5 +1,6 @@
 #include "tests/dos/dos_helpers.h"
 
+#include "runtime/dos/files.h"
 #include "runtime/system.h"
 
 bool write_whole_file(const char* name, const uint8_t* bytes, uint16_t count) {

@@ -87,10 +87,14 @@ class Scenario:
             f.write(data)
 
     def snapshot_c(self):
-        """Name -> bytes of every file on C:."""
+        """Name -> bytes of every file on C: ("<dir>" for a directory)."""
         result = {}
         for name in sorted(os.listdir(self.drive_c)):
-            with open(os.path.join(self.drive_c, name), "rb") as f:
+            path = os.path.join(self.drive_c, name)
+            if os.path.isdir(path):
+                result[name] = "<dir>"
+                continue
+            with open(path, "rb") as f:
                 result[name] = f.read()
         return result
 
@@ -275,13 +279,16 @@ class Session:
                 new = sorted(n for n in set(os.listdir(self.scenario.captures)) - before
                              if n.endswith(".png"))
                 if new:
+                    # DOSBox may still be writing the file: read it until it decodes.
                     path = os.path.join(self.scenario.captures, new[-1])
-                    time.sleep(0.1)
-                    try:
-                        return read_png(path)
-                    except (ValueError, zlib.error, struct.error):
-                        time.sleep(0.3)
-                        return read_png(path)
+                    written = time.monotonic() + 10
+                    while True:
+                        time.sleep(0.1)
+                        try:
+                            return read_png(path)
+                        except (ValueError, zlib.error, struct.error, TypeError):
+                            if time.monotonic() > written:
+                                raise
                 check(self.scenario.process.poll() is None,
                       "DOSBox ended while a screenshot was due")
                 time.sleep(0.05)
@@ -514,26 +521,41 @@ def editor_ready(screen):
 PROCESSOR_FLAGS = {"8086": (0xF000, 0x0FFF), "286": (0x0000, 0x0FFF), "386": (0x0000, 0x7FFF)}
 
 
-def run_start_up(image, processor, stop):
-    """Runs the .COM's first instructions the way `processor` executes them, until the
-    address `stop` or an exit through int 21h AH=4Ch. Knows only the 8086 instructions the
-    processor check may use; any other instruction fails the test. Returns ("reached", None)
-    or ("exit", (status, [text written to each handle])).
+# The segment DOS loads the .COM at in the start-up runs, and the top of conventional memory.
+LOAD_SEGMENT = 0x1000
+TOP_OF_MEMORY = 0xA000
+
+
+def run_start_up(image, processor, stop, block=TOP_OF_MEMORY - LOAD_SEGMENT):
+    """Runs the .COM's first instructions the way `processor` executes them in a memory
+    block of `block` paragraphs (PSP:0002 holds its end), until the address `stop` or an
+    exit through int 21h AH=4Ch. SP starts at FFFEh, as DOSBox leaves it whatever the
+    block's size. Knows only the 8086 instructions the start-up checks may use; any other
+    instruction, a memory read other than PSP:0002, or a stack write outside the block fails
+    the test. Returns ("reached", SP) or ("exit", (status, [text written to each handle])).
     """
     forced, writable = PROCESSOR_FLAGS[processor]
     register = {"ax": 0, "bx": 0, "cx": 0x00FF, "dx": 0, "sp": 0xFFFE}
     flags = (0x0202 & writable) | forced
     zero = False
+    carry = False
     stack = {}
     ip = 0x100
     written = []
     names16 = ["ax", "cx", "dx", "bx", "sp", "bp", "si", "di"]
+    names8 = ["al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"]
+    block_end = min(block * 16, 0x10000)
 
     def fetch(offset, size):
         return int.from_bytes(image[ip - 0x100 + offset:ip - 0x100 + offset + size], "little")
 
+    def stack_write(address):
+        check(address + 2 <= block_end,
+              "stack written at %04X, outside the %d-paragraph block" % (address, block))
+
     def push(value):
         register["sp"] = (register["sp"] - 2) & 0xFFFF
+        stack_write(register["sp"])
         stack[register["sp"]] = value & 0xFFFF
 
     def pop():
@@ -541,11 +563,18 @@ def run_start_up(image, processor, stop):
         register["sp"] = (register["sp"] + 2) & 0xFFFF
         return value
 
+    def set_byte(name, value):
+        full = names16[names8.index(name) % 4]
+        high = names8.index(name) >= 4
+        old = register.get(full, 0)
+        register[full] = (old & 0x00FF) | (value << 8) if high else (old & 0xFF00) | value
+
     for _ in range(200):
         if ip == stop:
-            return "reached", None
+            return "reached", register["sp"]
         opcode = fetch(0, 1)
         immediate = fetch(1, 2)
+        modrm = fetch(1, 1)
         if opcode == 0xFC:  # cld
             ip += 1
         elif opcode == 0x9C:  # pushf
@@ -560,9 +589,33 @@ def run_start_up(image, processor, stop):
         elif 0x58 <= opcode <= 0x5F:  # pop r16
             register[names16[opcode - 0x58]] = pop()
             ip += 1
-        elif opcode == 0x89 and fetch(1, 1) >> 6 == 3:  # mov r16, r16
-            modrm = fetch(1, 1)
+        elif 0x48 <= opcode <= 0x4F:  # dec r16
+            name = names16[opcode - 0x48]
+            register[name] = (register.get(name, 0) - 1) & 0xFFFF
+            zero = register[name] == 0
+            ip += 1
+        elif opcode == 0x89 and modrm >> 6 == 3:  # mov r16, r16
             register[names16[modrm & 7]] = register.get(names16[(modrm >> 3) & 7], 0)
+            ip += 2
+        elif opcode == 0x29 and modrm >> 6 == 3:  # sub r16, r16
+            target, source = names16[modrm & 7], names16[(modrm >> 3) & 7]
+            carry = register.get(target, 0) < register.get(source, 0)
+            register[target] = (register.get(target, 0) - register.get(source, 0)) & 0xFFFF
+            zero = register[target] == 0
+            ip += 2
+        elif opcode == 0x8C and modrm == 0xCB:  # mov bx, cs
+            register["bx"] = LOAD_SEGMENT
+            ip += 2
+        elif opcode == 0xA1:  # mov ax, [imm16]
+            check(immediate == 2, "the start-up code reads PSP:%04X" % immediate)
+            register["ax"] = LOAD_SEGMENT + block
+            ip += 3
+        elif opcode == 0xD3 and modrm >> 6 == 3 and (modrm >> 3) & 7 == 4:  # shl r16, cl
+            name = names16[modrm & 7]
+            register[name] = (register.get(name, 0) << (register["cx"] & 0x1F)) & 0xFFFF
+            ip += 2
+        elif 0xB0 <= opcode <= 0xB7:  # mov r8, imm8
+            set_byte(names8[opcode - 0xB0], fetch(1, 1))
             ip += 2
         elif 0xB8 <= opcode <= 0xBF:  # mov r16, imm16
             register[names16[opcode - 0xB8]] = immediate
@@ -574,12 +627,16 @@ def run_start_up(image, processor, stop):
             if opcode in (0x25, 0x0D):
                 register["ax"] = result
             zero = result == 0
+            carry = opcode == 0x3D and ax < immediate
             ip += 3
-        elif opcode in (0x74, 0x75, 0xEB):  # je / jne / jmp rel8
+        elif opcode in (0x72, 0x73, 0x74, 0x75, 0xEB):  # jb / jae / je / jne / jmp rel8
             displacement = fetch(1, 1) - (256 if fetch(1, 1) > 127 else 0)
-            taken = opcode == 0xEB or (opcode == 0x74) == zero
+            taken = {0x72: carry, 0x73: not carry, 0x74: zero, 0x75: not zero,
+                     0xEB: True}[opcode]
             ip += 2 + (displacement if taken else 0)
-        elif opcode == 0xCD and fetch(1, 1) == 0x21:  # int 21h
+        elif opcode == 0xCD and fetch(1, 1) == 0x21:  # int 21h: flags, CS, IP pushed
+            for offset in (2, 4, 6):
+                stack_write((register["sp"] - offset) & 0xFFFF)
             function = register["ax"] >> 8
             if function == 0x40:
                 text = image[register["dx"] - 0x100:register["dx"] - 0x100 + register["cx"]]
@@ -596,9 +653,12 @@ def run_start_up(image, processor, stop):
 
 
 def command_start_up(options):
-    """The processor check, run as an 8086, a 286 and a 386 would run it: the first two end
-    with the message on standard error and status 1, the 386 goes on; and everything before
-    the check assembles to 8086 instructions (no 66h/67h prefixes, 0Fh opcodes, FS/GS)."""
+    """The memory and processor checks, run as an 8086, a 286 and a 386 would run them:
+    the first two processors end with the message on standard error and status 1, the 386
+    goes on; a memory block smaller than the program needs ends with "not enough memory"
+    and status 1 without a stack write outside the block, a large enough one goes on with
+    the stack inside the block and above bss; and everything before the processor check
+    assembles to 8086 instructions (no 66h/67h prefixes, 0Fh opcodes, FS/GS)."""
     symbols = subprocess.run(["nm", options.elf], capture_output=True, text=True,
                              check=True).stdout
     address = {line.split()[2]: int(line.split()[0], 16)
@@ -623,10 +683,34 @@ def command_start_up(options):
         status, written = result
         check(status == 1 and written == [(2, message)],
               "an %s ends with status %d after writing %s" % (processor, status, written))
+
+    # What the program needs: up to the end of bss, the stack and its top word.
+    need = address["__bss_end"] + options.stack_size + 2
+    paragraphs = (need + 15) // 16
+    memory_message = b"QMK.COM: not enough memory\r\n"
+    # Blocks in paragraphs: what DOS gives with plenty free, exactly a 64 KB segment, just
+    # enough, one short, the file image and its PSP only, and a block that ends inside it.
+    file_paragraphs = (len(image) + 0x100 + 15) // 16
+    blocks = [(TOP_OF_MEMORY - LOAD_SEGMENT, True), (0x1000, True), (0x0FFF, True),
+              (paragraphs, True), (paragraphs - 1, False), (file_paragraphs + 1, False)]
+    for processor in ("8086", "386"):
+        for block, enough in blocks:
+            outcome, result = run_start_up(image, processor, address["cpu_is_386"], block)
+            if not enough:
+                check(outcome == "exit" and result == (1, [(2, memory_message)]),
+                      "a %d-paragraph block on a %s gives %s %s" % (
+                          block, processor, outcome, result))
+            elif processor == "386":
+                check(outcome == "reached", "a %d-paragraph block is refused: %s" % (
+                    block, result))
+                check(need - 2 <= result <= min(block * 16, 0x10000) - 2,
+                      "SP %04X in a %d-paragraph block (need %d bytes)" % (result, block, need))
     outcome, _ = run_start_up(image, "386", address["cpu_is_386"])
     check(outcome == "reached", "a 386 is refused")
     print("start-up: %d instructions before the processor check, all 8086; 8086 and 286 "
-          "refused with the message and status 1, 386 accepted" % len(instructions))
+          "refused with the message and status 1, 386 accepted; blocks of %s paragraphs "
+          "checked against the %d the program needs" % (
+              len(instructions), [b for b, _ in blocks], paragraphs))
 
 
 def command_system(options):
@@ -694,6 +778,53 @@ def command_file_check(options, case):
                   "screen shows %s, expected %r twice at column 0" % (lines, message))
         print("%s: status 1 twice, %r, files unchanged; DOSBox %.1f s"
               % (case, lines[0], elapsed))
+    finally:
+        scenario.cleanup(options.keep)
+
+
+# LOADFIX runs: kilobytes LOADFIX takes, and whether the rest is enough for QMK.COM (about
+# 36 KB). DOSBox starts with 632-633 KB free: 600 leaves 31 KB, 610 leaves 21 KB, 587 45 KB.
+LOW_MEMORY_RUNS = [(600, False), (610, False), (587, True)]
+
+
+def command_low_memory(options):
+    """QMK.COM started after LOADFIX has taken most of the memory: with too little left it
+    says "QMK.COM: not enough memory" with status 1, and DOS goes on (MEM after it still
+    counts the same free memory, LOADFIX -F gives it all back); with enough it goes on to
+    the file check (a QM.EXE without the marker: message 5). No file changes."""
+    scenario = Scenario(options)
+    try:
+        scenario.make_target(3000)
+        before = scenario.snapshot_c()
+        commands = ["echo ---"]
+        for kilobytes, _ in LOW_MEMORY_RUNS:
+            commands += [r"loadfix -%d >NUL" % kilobytes, r"mem >>D:\MEM.TXT",
+                         r"RUN D:\QMK.COM", r"mem >>D:\MEM.TXT", r"loadfix -f >NUL"]
+        commands += [r"mem >>D:\MEM.TXT", r"D:\SCRDUMP.COM"]
+        scenario.write_batch(commands)
+        elapsed = scenario.run_headless()
+        check(scenario.statuses() == ["1"] * len(LOW_MEMORY_RUNS),
+              "exit statuses %s" % scenario.statuses())
+        check(scenario.snapshot_c() == before, "files on C: changed")
+        with open(os.path.join(scenario.drive_d, "MEM.TXT"), "rb") as f:
+            free = [int(line.split()[0]) for line in f.read().decode("latin-1").splitlines()
+                    if "free conventional" in line]
+        check(len(free) == 2 * len(LOW_MEMORY_RUNS) + 1, "MEM ran %d times" % len(free))
+        for run in range(len(LOW_MEMORY_RUNS)):
+            check(free[2 * run] == free[2 * run + 1],
+                  "free memory %d KB before QMK.COM, %d KB after" % (
+                      free[2 * run], free[2 * run + 1]))
+        check(free[-1] > 600, "only %d KB free after LOADFIX -F" % free[-1])
+        rows, _ = read_screen_dump(scenario)
+        first = [r for r, text in enumerate(rows) if text.startswith("---")]
+        check(first, "no marker line on the screen:\n" + "\n".join(rows))
+        lines = [rows[first[-1] + 1 + i].rstrip() for i in range(len(LOW_MEMORY_RUNS))]
+        expected = ["QMK.COM: not enough memory" if not enough else
+                    "string: resident start not in file QM.EXE"
+                    for _, enough in LOW_MEMORY_RUNS]
+        check(lines == expected, "screen shows %s, expected %s" % (lines, expected))
+        print("low memory: %s KB free gave %s; DOS memory intact; DOSBox %.1f s" % (
+            free[0:-1:2], lines, elapsed))
     finally:
         scenario.cleanup(options.keep)
 
@@ -804,6 +935,174 @@ def scenario_refusal(options, display, machine, glyphs):
         return "Alt+T, F10 refused, key, Esc: status 0, files unchanged (%.1f s)" % elapsed
     finally:
         scenario.cleanup(options.keep)
+
+
+# A 1.44 MB floppy image: 2847 clusters of 512 bytes for files.
+FLOPPY_KILOBYTES = 1440
+FLOPPY_FILE_BYTES = 2847 * 512
+
+
+class FatImage:
+    """A FAT floppy image made with mkfs.vfat and filled with mtools, mounted in DOSBox as
+    drive E: with IMGMOUNT."""
+
+    def __init__(self, path):
+        self.path = path
+        subprocess.run(["mkfs.vfat", "-C", path, str(FLOPPY_KILOBYTES)], check=True,
+                       capture_output=True)
+
+    def put(self, name, data):
+        local = self.path + ".part"
+        with open(local, "wb") as f:
+            f.write(data)
+        subprocess.run(["mcopy", "-i", self.path, local, "::" + name], check=True)
+        os.remove(local)
+
+    def files(self):
+        """Name -> bytes of every file in the image's root directory."""
+        listing = subprocess.run(["mdir", "-b", "-i", self.path, "::"], capture_output=True,
+                                 text=True).stdout.split()
+        result = {}
+        for entry in listing:
+            name = entry.split("/")[-1].split("\\")[-1]
+            out = self.path + ".out"
+            subprocess.run(["mcopy", "-n", "-i", self.path, "::" + name, out], check=True)
+            with open(out, "rb") as f:
+                result[name] = f.read()
+            os.remove(out)
+        return result
+
+    def check_consistent(self):
+        checked = subprocess.run(["fsck.vfat", "-n", self.path], capture_output=True,
+                                 text=True)
+        check(checked.returncode == 0,
+              "the FAT image is damaged:\n" + checked.stdout + checked.stderr)
+
+
+class SmallDrive:
+    """A tmpfs of `kilobytes` mounted over `path` (tests run as root); a mount that cannot
+    be made fails the test."""
+
+    def __init__(self, path, kilobytes):
+        self.path = path
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % kilobytes,
+                                  "qmk-dos-test", path], capture_output=True, text=True)
+        check(mounted.returncode == 0, "cannot mount a %d KB tmpfs on %s: %s" % (
+            kilobytes, path, mounted.stderr.strip()))
+
+    def close(self):
+        subprocess.run(["umount", self.path], check=False)
+
+
+# Free bytes left on the full FAT images: less than the 20000 bytes of QM.$$$, and none.
+FAT_FREE_BYTES = {"fat_full": 14336, "fat_no_space": 0}
+
+# The settings block of the Write scenarios (Alt+C), at the end of a 20000-byte QM.EXE.
+WRITE_BLOCK = (0x07, 0x70, 0x0F, 0x2E, 0x08)
+EARLIER_BACKUP = b"earlier backup\r\n" * 100
+
+
+def write_with_editor(options, scenario, display, glyphs, edit):
+    """Runs QMK.COM from RUN.BAT in a window, waits for its editor, captures Alt+X when
+    `edit`, presses F10 and waits for DOSBox to end; returns the lines QMK.COM left on the
+    blanked screen, as SCRDUMP.COM saved it."""
+    session = Session(scenario, display)
+    session.wait_for(glyphs, editor_ready, "the editor")
+    if edit:
+        session.key("x", ("Alt_L",))
+        session.wait_for(glyphs, lambda s: s.row_text(7)[15:22] == "(Alt) X", "Alt+X captured")
+    session.key("F10")
+    session.wait_exit()
+    rows, _ = read_screen_dump(scenario)
+    return [row.rstrip() for row in rows if row.strip()]
+
+
+# The lines each failing Write case leaves on the screen.
+WRITE_FAILURE_LINES = {
+    "fat_full": ["write failed", "QM.$$$: disk full"],
+    "fat_no_space": ["write failed", "QM.$$$: disk full"],
+    "tmpfs_full": ["write failed", "QM.$$$: disk full"],
+    # DOSBox answers the create of a directory's name with error 2 (MS-DOS: 5).
+    "temporary_is_directory": ["QM.EXE: can't open the file", "QM.$$$: file not found"],
+}
+
+
+def command_write(options, case):
+    """The Write in DOSBox, F10 pressed in the editor. Cases:
+    fat_full: a FAT image with less free space than the image: int 21h AH=36h refuses it,
+    "write failed" and "QM.$$$: disk full", QM.EXE and the earlier QM.BAK untouched, the
+    image's FAT intact;
+    fat_no_space: the same with no free cluster at all.
+    tmpfs_full: a host drive on a nearly full tmpfs, where DOSBox reports every byte written
+    but keeps only some: the read-back catches it, same messages and files.
+    temporary_is_directory: a directory named QM.$$$ that cannot be removed: message 7 with
+    DOS's reason, files untouched.
+    fat_complete: a FAT image with room and the QM.$$$ and QM.BK$ of an interrupted run:
+    status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing else."""
+    display = Display()
+    scenario = Scenario(options)
+    drive = None
+    try:
+        glyphs = calibrate(options, display, "svga_s3")
+        previous_path = os.path.join(scenario.root, "previous")
+        subprocess.run([options.make_target, previous_path, "20000", str(20000 - 19)]
+                       + ["%02x" % b for b in WRITE_BLOCK], check=True)
+        with open(previous_path, "rb") as f:
+            previous = f.read()
+        commands = [r"RUN D:\QMK.COM", r"D:\SCRDUMP.COM"]
+        if case == "temporary_is_directory":
+            scenario.write_c("QM.EXE", previous)
+            scenario.write_c("QM.BAK", EARLIER_BACKUP)
+            os.mkdir(os.path.join(scenario.drive_c, "QM.$$$"))
+            files = scenario.snapshot_c
+        elif case == "tmpfs_full":
+            # QM.EXE and QM.BAK take 6 of the 10 pages: QM.$$$ finds 16 KB. DOSBox writes
+            # the first 16384 bytes at once and buffers the rest, reports all 20000 written
+            # and loses the rest when it closes the file.
+            drive = SmallDrive(scenario.drive_c, 40)
+            scenario.write_c("QM.EXE", previous)
+            scenario.write_c("QM.BAK", EARLIER_BACKUP)
+            files = scenario.snapshot_c
+        else:
+            image = FatImage(os.path.join(scenario.drive_d, "FLOPPY.IMG"))
+            image.put("QM.EXE", previous)
+            image.put("QM.BAK", EARLIER_BACKUP)
+            if case == "fat_complete":
+                # What an interrupted run leaves: the next Write removes both.
+                image.put("QM.$$$", b"stale copy")
+                image.put("QM.BK$", b"stale backup")
+            if case in FAT_FREE_BYTES:
+                image.put("FILLER.DAT", bytes(FLOPPY_FILE_BYTES - 20480 - 2048
+                                              - FAT_FREE_BYTES[case]))
+            commands = [r"imgmount e %s -t floppy >NUL" % image.path, "e:"] + commands
+            files = image.files
+        before = files()
+        scenario.write_batch(commands)
+        lines = write_with_editor(options, scenario, display, glyphs, case == "fat_complete")
+        after = files()
+        if case == "fat_complete":
+            image.check_consistent()
+            check(scenario.statuses() == ["0"], "status %s" % scenario.statuses())
+            check(lines == [], "the Write failed: %s" % lines)
+            check(sorted(after) == ["QM.BAK", "QM.EXE"], "files %s" % sorted(after))
+            check(after["QM.BAK"] == previous, "QM.BAK is not the previous QM.EXE")
+            edited = previous[:-2] + bytes([0x2D, 0x08])
+            check(after["QM.EXE"] == edited, "QM.EXE is not the edited image")
+            print("%s: status 0, QM.BAK = previous, QM.EXE = edited, nothing else" % case)
+            return
+        if case in FAT_FREE_BYTES:
+            image.check_consistent()
+        check(scenario.statuses() == ["1"], "status %s" % scenario.statuses())
+        check(lines == WRITE_FAILURE_LINES[case], "screen shows %s" % lines)
+        check(after == before, "files changed: %s -> %s" % (
+            {k: len(v) for k, v in before.items()}, {k: len(v) for k, v in after.items()}))
+        print("%s: status 1, %s, files unchanged" % (case, lines))
+    finally:
+        scenario.kill()
+        if drive is not None:
+            drive.close()
+        scenario.cleanup(options.keep)
+        display.close()
 
 
 def command_editor(options, machine):
@@ -1120,6 +1419,7 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--make-target", required=True)
     parser.add_argument("--elf")
+    parser.add_argument("--stack-size", type=int, help="bytes the DOS build keeps for its stack")
     parser.add_argument("--bios-key-words")
     parser.add_argument("--keep", action="store_true", help="keep the scenario directories")
     parser.add_argument("command")
@@ -1131,8 +1431,12 @@ def main():
             command_start_up(options)
         elif options.command == "system":
             command_system(options)
+        elif options.command == "low-memory":
+            command_low_memory(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
+        elif options.command == "write":
+            command_write(options, options.argument)
         elif options.command == "editor":
             command_editor(options, options.argument)
         elif options.command == "screen":

@@ -2,10 +2,13 @@
 // directory. Writes one line per check to D:\SYSCHECK.TXT ("ok NAME" or "FAIL NAME") and
 // ends with status 0 when all pass, 1 otherwise. Leaves B.TXT holding "hello" behind, and
 // D:\STDERR.TXT with the bytes that sys_write_error("one\ntwo\n") sent to handle 2.
+#include "runtime/dos/files.h"
 #include "runtime/system.h"
 #include "tests/dos/dos_helpers.h"
 
 extern "C" void dos_ignore_break();
+extern "C" void dos_fail_critical_error();
+extern "C" uint16_t dos_critical_error;
 
 namespace {
 
@@ -35,9 +38,9 @@ bool same_bytes(const uint8_t* a, const char* b, int count) {
     return true;
 }
 
-// The int 23h vector as segment << 16 | offset.
-uint32_t break_vector() {
-    uint32_t ax = 0x3523;
+// Interrupt vector `number` as segment << 16 | offset.
+uint32_t vector(uint8_t number) {
+    uint32_t ax = 0x3500 | number;
     uint32_t bx = 0;
     uint32_t segment = 0;
     asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
@@ -114,11 +117,13 @@ void check_files() {
     sys_write(handle, other, 1);
     sys_close(handle);
     expect(sys_rename("A.TXT", "B.TXT") == -1, "rename onto an existing name fails");
+    expect(sys_last_error() == 5, "with DOS error 5 (access denied)");
     handle = sys_open_read("B.TXT");
     expect(sys_file_length(handle) == 1, "the existing target is unchanged");
     sys_close(handle);
     expect(sys_delete("B.TXT") == 0, "delete");
     expect(sys_delete("B.TXT") == -1, "delete of a missing file fails");
+    expect(sys_last_error() == 2, "with DOS error 2 (file not found)");
     expect(sys_rename("A.TXT", "B.TXT") == 0, "rename to a free name");
     expect(sys_open_read("A.TXT") == -1, "the old name is gone after rename");
     expect(sys_commit_directory() == 0, "commit_directory");
@@ -134,14 +139,27 @@ void check_memory_and_break() {
     }
     expect(sys_allocate(1) == 0, "a second block is refused");
 
-    const uint32_t before = break_vector();
+    const uint32_t break_before = vector(0x23);
+    const uint32_t critical_before = vector(0x24);
     sys_hold_termination();
-    const uint32_t held = break_vector();
-    const uint32_t handler = (uint32_t(code_segment()) << 16) |
-                             uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_ignore_break)));
-    expect(held == handler, "hold installs the do-nothing int 23h handler");
+    const uint32_t segment = uint32_t(code_segment()) << 16;
+    expect(vector(0x23) ==
+               (segment | uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_ignore_break)))),
+           "hold installs the do-nothing int 23h handler");
+    expect(vector(0x24) ==
+               (segment |
+                uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_fail_critical_error)))),
+           "hold installs the int 24h handler");
+    // The handler as DOS calls it for "drive not ready" (DI=2): AL=3 (Fail), code kept.
+    uint32_t ax = 0x1A00;
+    uint32_t di = 0x0002;
+    asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "memory");
+    expect((ax & 0xFFFF) == 0x1A03, "the int 24h handler answers Fail (AL=3), AH kept");
+    expect(dos_critical_error == 2, "the int 24h handler keeps the error code");
     sys_release_termination();
-    expect(break_vector() == before, "release puts the int 23h vector back");
+    expect(vector(0x23) == break_before, "release puts the int 23h vector back");
+    expect(vector(0x24) == critical_before, "release puts the int 24h vector back");
+    expect(sys_free_space() > 20000, "free space of the current drive");
 }
 
 }  // namespace

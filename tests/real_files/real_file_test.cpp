@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/flow.h"
-#include "runtime/system.h"
+#include "runtime/posix/write_sequence.h"
 #include "tests/fake_pc.h"
 
 namespace {
@@ -85,8 +85,8 @@ protected:
     }
 
     // Runs the utility in a child: Alt+X captured, then F10. `limit_bytes` > 0 sets a
-    // file-size limit with SIGXFSZ ignored. Returns the exit status; standard error is
-    // left in errors_.
+    // file-size limit, SIGXFSZ left at its default action (ending the process). Returns the exit
+    // status; standard error is left in errors_.
     int run_capture_and_write(rlim_t limit_bytes = 0) {
         const std::string error_file = root_ + "/stderr";
         const pid_t child = fork();
@@ -98,7 +98,7 @@ protected:
             }
             umask(022);
             if (limit_bytes > 0) {
-                signal(SIGXFSZ, SIG_IGN);
+                signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit = {limit_bytes, limit_bytes};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -138,7 +138,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheBackupStopsTheWriteBeforeAnyChange) {
     ASSERT_EQ(mkdir(path("QM.BAK").c_str(), 0755), 0);
     put("QM.BAK/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "rename failed\n");
+    EXPECT_EQ(errors_, "rename failed\nQM.BAK: Is a directory\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK/keep"), Bytes{7});
     EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
@@ -150,7 +150,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheTemporaryFileStopsTheWrite) {
     ASSERT_EQ(mkdir(path("QM.$$$").c_str(), 0755), 0);
     put("QM.$$$/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "QM.EXE: can't open the file\n");
+    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: File exists\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(read("QM.$$$/keep"), Bytes{7});
@@ -160,7 +160,7 @@ TEST_F(RealFiles, FullDiskLeavesTargetAndBackupAsTheyWere) {
     put("QM.EXE", make_target());
     put("QM.BAK", {1, 2, 3});
     EXPECT_EQ(run_capture_and_write(kTargetSize / 2), 1);
-    EXPECT_EQ(errors_, "write failed\n");
+    EXPECT_EQ(errors_, "write failed\nQM.$$$: File too large\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(listing(), (std::set<std::string>{"QM.EXE", "QM.BAK"}));
@@ -176,51 +176,17 @@ TEST_F(RealFiles, OnlyARegularFileCountsAsTheTarget) {
     EXPECT_EQ(errors_, "QM.EXE: file not found\n");
 }
 
-TEST(PosixRuntime, RenameNeverReplacesAnExistingFile) {
-    char pattern[] = "/tmp/qmk-rename-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string from = std::string(pattern) + "/a";
-    const std::string to = std::string(pattern) + "/b";
-    std::ofstream(from) << "a";
-    std::ofstream(to) << "b";
-    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), -1);
-    std::string kept;
-    std::ifstream(to) >> kept;
-    EXPECT_EQ(kept, "b");
-    unlink(to.c_str());
-    EXPECT_EQ(sys_rename(from.c_str(), to.c_str()), 0);
-    system(("rm -rf '" + std::string(pattern) + "'").c_str());
-}
-
-TEST(PosixRuntime, TerminationSignalsWaitUntilRelease) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(signal_number);
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipe_ends[0]);
-            const rlimit no_core = {0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            sys_hold_termination();
-            kill(getpid(), signal_number);
-            // Still alive while held: report it, then let the signal through.
-            const char alive = 'y';
-            if (write(pipe_ends[1], &alive, 1) != 1) {
-                _exit(98);
-            }
-            sys_release_termination();
-            _exit(0);
-        }
-        close(pipe_ends[1]);
-        char seen = 'n';
-        EXPECT_EQ(::read(pipe_ends[0], &seen, 1), 1);
-        close(pipe_ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(seen, 'y');
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal_number);
+TEST(ReplacementMode, KeepsThePreviousBitsAndAddsOnlyOwnerReadAndWrite) {
+    const struct {
+        mode_t previous;
+        mode_t replacement;
+    } kCases[] = {
+        {S_IFREG | 0644, 0644}, {S_IFREG | 0640, 0640},  {S_IFREG | 0755, 0755},
+        {S_IFREG | 0600, 0600}, {S_IFREG | 0444, 0644},  {S_IFREG | 0000, 0600},
+        {S_IFREG | 0707, 0707}, {S_IFREG | 04755, 0755}, {S_IFREG | 01777, 0777},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(replacement_mode(c.previous), c.replacement) << std::oct << c.previous;
     }
 }
 
