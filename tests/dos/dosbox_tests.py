@@ -267,7 +267,7 @@ class Session:
         # wait_key discards keys typed ahead: leave the program time to get back to it.
         time.sleep(0.25)
 
-    def screenshot(self, timeout=10):
+    def screenshot(self, timeout=20):
         """Has DOSBox write a screenshot (Ctrl+F5, repeated each second until one appears:
         a fresh window may not take keys yet) and returns the newest one decoded."""
         before = set(os.listdir(self.scenario.captures))
@@ -279,16 +279,18 @@ class Session:
                 new = sorted(n for n in set(os.listdir(self.scenario.captures)) - before
                              if n.endswith(".png"))
                 if new:
-                    # DOSBox may still be writing the file: read it until it decodes.
+                    # DOSBox may still be writing the file: read it until it decodes. One
+                    # that never does (seen once under load) is set aside and another asked for.
                     path = os.path.join(self.scenario.captures, new[-1])
-                    written = time.monotonic() + 10
-                    while True:
+                    written = time.monotonic() + 5
+                    while time.monotonic() < written:
                         time.sleep(0.1)
                         try:
                             return read_png(path)
                         except (ValueError, zlib.error, struct.error, TypeError):
-                            if time.monotonic() > written:
-                                raise
+                            pass
+                    before |= set(new)
+                    break
                 check(self.scenario.process.poll() is None,
                       "DOSBox ended while a screenshot was due")
                 time.sleep(0.05)
