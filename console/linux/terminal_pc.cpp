@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "console/linux/bios_keys.h"
+#include "console/linux/console_keyboard.h"
 #include "console/linux/key_decoder.h"
 #include "console/linux/screen_render.h"
 #include "console/linux/terminal_colours.h"
+#include "console/linux/virtual_console.h"
 #include "console/pc.h"
 
 namespace {
@@ -66,6 +68,8 @@ struct TerminalState {
     bool open;
     bool kitty;          // the kitty keyboard protocol is in use
     bool linux_console;  // modifiers and locks come from the console itself
+    bool key_codes;      // a virtual console read as key codes, keyboard state kept here
+    ConsoleKeyboard console_keyboard;
     ColourDepth depth;
     uint8_t wanted[kRenderBytes];  // the last screen copied to the display
     bool has_wanted;
@@ -123,6 +127,7 @@ void write_text(const std::string& text) {
 
 void restore_terminal_now() {
     write_all(restore_bytes, restore_length);
+    give_back_console_keyboard();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
 }
 
@@ -174,6 +179,7 @@ void on_stop_request(int signal_number) {
     sigaction(signal_number, &previous, nullptr);
     if (owned) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_modes);
+        retake_console_keyboard();
         write_all(enter_bytes, enter_length);
         window_changed = 1;
         wake_main_loop();
@@ -287,7 +293,21 @@ void accept_key(BiosKey key) {
 // decoded as far as it goes.
 void decode_input(bool complete) {
     size_t used = 0;
-    while (used < TheTerminal.input.size()) {
+    while (TheTerminal.key_codes && used < TheTerminal.input.size()) {
+        const ConsoleKeyCode code = decode_medium_raw(TheTerminal.input.data() + used,
+                                                      TheTerminal.input.size() - used, complete);
+        if (code.length == 0) {
+            break;
+        }
+        used += code.length;
+        const ConsoleKeyResult result =
+            apply_console_key(TheTerminal.console_keyboard, code.code, code.pressed);
+        if (result.locks_changed) {
+            set_console_locks(TheTerminal.console_keyboard.locks);
+        }
+        accept_key(result.key);
+    }
+    while (!TheTerminal.key_codes && used < TheTerminal.input.size()) {
         const DecodedInput decoded =
             decode_key(TheTerminal.input.data() + used, TheTerminal.input.size() - used, complete);
         if (decoded.length == 0) {
@@ -424,6 +444,7 @@ enum class KeyboardMode {
     kUnchanged,  // before the keyboard modes are set
     kKitty,      // kitty keyboard protocol flags pushed
     kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
+    kKeyCodes,   // a virtual console's keyboard read as key codes, with no alternate screen
 };
 
 // The bytes that set the keyboard modes, in the alternate screen.
@@ -436,6 +457,7 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
             // keys as ESC O x.
             return "\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=";
         case KeyboardMode::kUnchanged:
+        case KeyboardMode::kKeyCodes:
             break;
     }
     return "";
@@ -451,8 +473,11 @@ void prepare_mode_bytes(KeyboardMode mode) {
     } else if (mode == KeyboardMode::kLegacy) {
         restore += "\x1b>\x1b[>4m\x1b[?1036r";
     }
-    restore += "\x1b[0m\x1b[?25h\x1b[?1049l";
-    const std::string enter = std::string("\x1b[?1049h") + keyboard_mode_bytes(mode);
+    // The console has no alternate screen: the editor's screen is cleared instead.
+    const bool alternate = mode != KeyboardMode::kKeyCodes;
+    restore += alternate ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[2J\x1b[H";
+    const std::string enter =
+        std::string(alternate ? "\x1b[?1049h" : "") + keyboard_mode_bytes(mode);
     restore_armed = 0;
     memcpy(restore_bytes, restore.data(), restore.size());
     restore_length = restore.size();
@@ -494,14 +519,27 @@ const char* pc_open_console() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     TheTerminal.open = true;
 
-    write_text("\x1b[?1049h");
-    TheTerminal.kitty = terminal_has_kitty_protocol();
-    const KeyboardMode mode = TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy;
-    prepare_mode_bytes(mode);
-    write_text(keyboard_mode_bytes(mode));
-    char shift_state = kTioclinuxGetShiftState;
-    TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
-    TheTerminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
+    // A virtual console is read as key codes and sent no query: its answers would arrive as
+    // key codes. Where it refuses key codes it is a terminal like the others.
+    uint8_t locks = 0;
+    TheTerminal.key_codes =
+        is_virtual_console(STDIN_FILENO) && take_console_keyboard(STDIN_FILENO, modes, locks);
+    TheTerminal.console_keyboard = ConsoleKeyboard{};
+    TheTerminal.console_keyboard.locks = locks;
+    if (TheTerminal.key_codes) {
+        prepare_mode_bytes(KeyboardMode::kKeyCodes);
+    } else {
+        write_text("\x1b[?1049h");
+        TheTerminal.kitty = terminal_has_kitty_protocol();
+        const KeyboardMode mode = TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy;
+        prepare_mode_bytes(mode);
+        write_text(keyboard_mode_bytes(mode));
+        char shift_state = kTioclinuxGetShiftState;
+        TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
+    }
+    TheTerminal.depth = TheTerminal.key_codes
+                            ? ColourDepth::kVirtualConsole
+                            : colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
     TheTerminal.too_small = !window_is_large_enough();
     TheTerminal.input.clear();
     TheTerminal.bell_armed = true;
@@ -525,6 +563,7 @@ void pc_close_console() {
         timespec pause = {0, kReleaseSettleMs * 1000000L};
         nanosleep(&pause, nullptr);
     }
+    release_console_keyboard();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
     remove_handlers();
     close(TheTerminal.wake_pipe[0]);
