@@ -72,6 +72,7 @@ class VirtualConsole(unittest.TestCase):
                 "</dev/tty1 >/dev/tty1 2>&1 &" % directory)
         self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
         self.assertEqual(m.state()[0], K_MEDIUMRAW, "key codes while qmk runs")
+        self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
         return directory
 
     def kill_qmk(self, signal_name):
@@ -136,7 +137,8 @@ class VirtualConsole(unittest.TestCase):
         cases = [
             ("right Shift+A", [(("shift_r", "a"), "(R_Shift) A"),
                                (("shift", "f1"), None), (("alt", "1"), None),
-                               (("ctrl", "pgdn"), None), (("alt", "f1"), None)], 0x1E, 0x01),
+                               (("ctrl", "pgdn"), None), (("alt", "f1"), None),
+                               (("ctrl", "alt", "delete"), None)], 0x1E, 0x01),
             ("left Shift+A", [(("shift", "a"), "(L_Shift) A")], 0x1E, 0x02),
             ("Caps Lock+A", [(("caps_lock",), None), (("a",), "(Caps) A"),
                              (("caps_lock",), None)], 0x1E, 0x40),
@@ -255,7 +257,28 @@ class VirtualConsole(unittest.TestCase):
                 self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137}[how])
                 self.assert_given_back(before, after, locks)
                 self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
+                if how != "SIGKILL":
+                    self.assertFalse(any("Hot Key" in row for row in m.text()), "screen cleared")
                 self.assert_typed_line_reaches_shell("K" if locks & LOCK_CAPS else "k")
+
+    def test_console_refusing_key_codes_is_a_terminal(self):
+        # qmk as an ordinary user on a console that is not its controlling terminal: it may
+        # not change the keyboard mode, and reads characters as on any terminal.
+        m = self.machine
+        self.kill_qmk("TERM")
+        m.check("[ -f /tmp/session ] && kill -9 $(cat /tmp/session); rm -f /tmp/session; true")
+        m.check("mkdir -p /work/user && cd /work/user && make_target QM.EXE 2000 %d %s && "
+                "chmod -R a+rwx /work/user" % (
+                    MARKER_OFFSET, " ".join("%02X" % b for b in SETTINGS)))
+        m.check("cd /work/user && (vc_probe user 1000 /bin/qmk; echo $? >/tmp/user_rc) "
+                "</dev/tty1 >/dev/tty1 2>&1 &")
+        self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
+        self.assertEqual(m.state()[0], K_UNICODE, "keyboard mode unchanged")
+        self.press("shift", "a")
+        self.wait_for(self.hot_key_shown, "(L_Shift) A", "a character from the keymap")
+        self.press("esc")
+        self.wait_for(lambda: m.run("cat /tmp/user_rc")[1].strip(), "0", "Esc left")
+        self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
 
 
 if __name__ == "__main__":

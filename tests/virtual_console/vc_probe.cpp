@@ -6,6 +6,8 @@
 //   vc_probe state TTY            keyboard mode, lock flags, the active console and the
 //                                 terminal modes
 //   vc_probe locks TTY FLAGS      sets the lock flags (KDSKBLED, hexadecimal)
+//   vc_probe user UID PROGRAM ... runs PROGRAM as user UID, without the right to configure
+//                                 terminals
 //   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
 //                                 then compares the screen memory cell by cell
 #include <fcntl.h>
@@ -130,10 +132,21 @@ int main(int argc, char** argv) {
     if (command == "locks" && argc == 4) {
         return set_locks(argv[2], argv[3]);
     }
+    if (command == "user" && argc >= 4) {
+        const uid_t user = uid_t(strtoul(argv[2], nullptr, 10));
+        if (setgid(user) != 0 || setuid(user) != 0) {
+            perror("setuid");
+            return 1;
+        }
+        execv(argv[3], argv + 3);
+        perror(argv[3]);
+        return 1;
+    }
     if (command == "attributes" && argc == 4) {
         return check_attributes(argv[2], argv[3]);
     }
-    fprintf(stderr, "usage: vc_probe screen VCSA | state TTY | locks TTY FLAGS | "
-                    "attributes TTY VCSA\n");
+    fprintf(stderr,
+            "usage: vc_probe screen VCSA | state TTY | locks TTY FLAGS | "
+            "user UID PROGRAM ... | attributes TTY VCSA\n");
     return 2;
 }
