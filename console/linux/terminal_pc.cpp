@@ -1,6 +1,6 @@
 // The PC services on a Linux terminal: the 80x25 text screen drawn with escape sequences,
 // the keyboard read as BIOS key words through the kitty keyboard protocol or the legacy
-// forms, and the speaker as the terminal bell.
+// forms (on a virtual console as key codes), and the speaker as the terminal bell.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/kd.h>
