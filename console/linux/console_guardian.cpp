@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "console/linux/console_keyboard.h"
+#include "console/linux/console_screen.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ namespace {
 constexpr char kDismissByte = 'D';
 // Highest signal number whose disposition the guardian sets.
 constexpr int kLastSignal = 31;
-// Highest descriptor the guardian closes: the ones qmk has open are far below.
-constexpr int kLastDescriptor = 1023;
 
-[[noreturn]] void run_guardian(const ConsoleFound& found, int watch) {
+[[noreturn]] void run_guardian(const ConsoleFound& found, int watch, int dismiss_end) {
     setpgid(0, 0);
     for (int signal_number = 1; signal_number <= kLastSignal; ++signal_number) {
         const bool ignored =
@@ -29,11 +28,8 @@ constexpr int kLastDescriptor = 1023;
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int descriptor = 0; descriptor <= kLastDescriptor; ++descriptor) {
-        if (descriptor != found.fd && descriptor != watch) {
-            close(descriptor);
-        }
-    }
+    // Only qmk may hold the write end: its end of life is the pipe's.
+    close(dismiss_end);
     char byte = 0;
     ssize_t got;
     do {
@@ -55,6 +51,7 @@ void give_back_console(const ConsoleFound& found) {
         ioctl(found.fd, KDSKBLED,
               static_cast<unsigned long>(led_flags_given_back(now, found.led_flags)));
     }
+    put_back_console_screen();
 }
 
 bool start_console_guardian(const ConsoleFound& found, ConsoleGuardian& guardian) {
@@ -69,7 +66,7 @@ bool start_console_guardian(const ConsoleFound& found, ConsoleGuardian& guardian
         return false;
     }
     if (pid == 0) {
-        run_guardian(found, ends[0]);
+        run_guardian(found, ends[0], ends[1]);
     }
     close(ends[0]);
     guardian.pid = pid;

@@ -15,7 +15,8 @@ struct ConsoleFound {
     termios modes;      // the terminal modes as found
 };
 
-// Gives the console back: keyboard mode, terminal modes and lock flags. Async-signal-safe.
+// Gives the console back: keyboard mode, terminal modes, lock flags and, where it was kept,
+// the screen. Async-signal-safe.
 void give_back_console(const ConsoleFound& found);
 
 struct ConsoleGuardian {

@@ -135,6 +135,7 @@ void on_ending_signal(int signal_number) {
     if (restore_armed) {
         restore_armed = 0;
         restore_terminal_now();
+        release_console_keyboard();
     }
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;

@@ -6,6 +6,7 @@
 
 #include "console/linux/console_guardian.h"
 #include "console/linux/console_keyboard.h"
+#include "console/linux/console_screen.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool take_console_keyboard(int fd, const termios& found_modes, uint8_t& locks) {
         return false;
     }
     TheFound = ConsoleFound{fd, mode, led_flags, found_modes};
+    keep_console_screen(fd);
     if (!start_console_guardian(TheFound, TheGuardian)) {
         return false;
     }

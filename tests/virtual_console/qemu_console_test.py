@@ -22,6 +22,8 @@ HOT_KEY_ROW = 7
 # A key with nothing to see: how long QEMU's key queue needs before the next one.
 KEY_GAP = 1.5
 SCREEN_TIMEOUT = 30
+# Shown on the console just before qmk starts.
+SHOWN_BEFORE = "shown-before-qmk"
 
 
 def parse_state(line):
@@ -66,10 +68,10 @@ class VirtualConsole(unittest.TestCase):
         m.check("mkdir -p %s && cd %s && make_target QM.EXE 2000 %d %s" % (
             directory, directory, MARKER_OFFSET, " ".join("%02X" % b for b in settings)))
         m.check("vc_probe locks /dev/tty1 %x" % locks)
-        m.check("cd %s && setsid -c sh -c 'echo $$ >/tmp/session; stty sane; "
+        m.check("cd %s && setsid -c sh -c 'echo $$ >/tmp/session; stty sane; echo %s; "
                 "vc_probe state /dev/tty1 >/tmp/before; qmk; echo $? >/tmp/rc; sleep 1; "
                 "vc_probe state /dev/tty1 >/tmp/after; exec sh' "
-                "</dev/tty1 >/dev/tty1 2>&1 &" % directory)
+                "</dev/tty1 >/dev/tty1 2>&1 &" % (directory, SHOWN_BEFORE))
         self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
         self.assertEqual(m.state()[0], K_MEDIUMRAW, "key codes while qmk runs")
         self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
@@ -257,8 +259,9 @@ class VirtualConsole(unittest.TestCase):
                 self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137}[how])
                 self.assert_given_back(before, after, locks)
                 self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
-                if how != "SIGKILL":
-                    self.assertFalse(any("Hot Key" in row for row in m.text()), "screen cleared")
+                screen = m.text()
+                self.assertFalse(any("Hot Key" in row for row in screen), "editor gone")
+                self.assertTrue(any(SHOWN_BEFORE in row for row in screen), "screen put back")
                 self.assert_typed_line_reaches_shell("K" if locks & LOCK_CAPS else "k")
 
     def test_console_refusing_key_codes_is_a_terminal(self):
