@@ -77,12 +77,13 @@ class VirtualConsole(unittest.TestCase):
         self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
         return directory
 
-    def kill_qmk(self, signal_name):
-        """Sends a signal to qmk (the session's child, not its guardian)."""
+    def kill_qmk(self, signal_name, guardian=False):
+        """Sends a signal to qmk (the session's child), or to its guardian (qmk's child)."""
+        test = "=" if not guardian else "!="
         self.machine.check(
             "for p in $(pidof qmk); do [ -f /tmp/session ] && "
-            "[ \"$(cut -d' ' -f4 /proc/$p/stat)\" = \"$(cat /tmp/session)\" ] && "
-            "kill -%s $p; done; true" % signal_name)
+            "[ \"$(cut -d' ' -f4 /proc/$p/stat)\" %s \"$(cat /tmp/session)\" ] && "
+            "kill -%s $p; done; true" % (test, signal_name))
 
     def wait_for(self, read, wanted, what, timeout=SCREEN_TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -253,6 +254,12 @@ class VirtualConsole(unittest.TestCase):
                     self.press(key)
                 if how == "Esc":
                     self.press("esc")
+                elif how == "SIGKILL":
+                    # The signals of a terminal do not end the guardian.
+                    for name in ("HUP", "INT", "TTOU"):
+                        self.kill_qmk(name, guardian=True)
+                    self.assertEqual(len(m.check("pidof qmk").split()), 2, "qmk and guardian")
+                    self.kill_qmk("KILL")
                 else:
                     self.kill_qmk(how[3:])
                 status, before, after = self.finish()
