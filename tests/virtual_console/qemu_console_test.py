@@ -55,8 +55,10 @@ class VirtualConsole(unittest.TestCase):
 
     # The run of qmk on tty1, in a session of its own whose shell reads the console after it.
 
-    def start(self, settings=SETTINGS, locks=0):
-        """Starts qmk on tty1 with the console's lock flags `locks`; returns its directory."""
+    def start(self, settings=SETTINGS, locks=0, job=False):
+        """Starts qmk on tty1 with the console's lock flags `locks`; returns its directory.
+        With `job`, qmk runs as a job-control shell runs it: in a process group of its own,
+        which a stop signal can stop."""
         m = self.machine
         # A run left over from a failed case ends the way that gives the console back.
         self.kill_qmk("TERM")
@@ -69,9 +71,10 @@ class VirtualConsole(unittest.TestCase):
             directory, directory, MARKER_OFFSET, " ".join("%02X" % b for b in settings)))
         m.check("vc_probe locks /dev/tty1 %x" % locks)
         m.check("cd %s && setsid -c sh -c 'echo $$ >/tmp/session; stty sane; echo %s; "
-                "vc_probe state /dev/tty1 >/tmp/before; qmk; echo $? >/tmp/rc; sleep 1; "
+                "vc_probe state /dev/tty1 >/tmp/before; %s; echo $? >/tmp/rc; sleep 1; "
                 "vc_probe state /dev/tty1 >/tmp/after; exec sh' "
-                "</dev/tty1 >/dev/tty1 2>&1 &" % (directory, SHOWN_BEFORE))
+                "</dev/tty1 >/dev/tty1 2>&1 &" % (
+                    directory, SHOWN_BEFORE, "vc_probe job /bin/qmk" if job else "qmk"))
         self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
         self.assertEqual(m.state()[0], K_MEDIUMRAW, "key codes while qmk runs")
         self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
@@ -270,6 +273,25 @@ class VirtualConsole(unittest.TestCase):
                 self.assertFalse(any("Hot Key" in row for row in screen), "editor gone")
                 self.assertTrue(any(SHOWN_BEFORE in row for row in screen), "screen put back")
                 self.assert_typed_line_reaches_shell("K" if locks & LOCK_CAPS else "k")
+
+    def test_stop_gives_the_console_back_until_continued(self):
+        m = self.machine
+        self.start(job=True)
+        self.press("caps_lock")
+        self.kill_qmk("TSTP")
+        self.wait_for(lambda: m.state()[0], K_UNICODE, "keyboard given back while stopped")
+        self.assertTrue(any(SHOWN_BEFORE in row for row in m.text()), "screen put back")
+        self.kill_qmk("CONT")
+        self.wait_for(lambda: m.state()[0], K_MEDIUMRAW, "key codes again")
+        self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "redrawn")
+        self.assertEqual(m.state()[1] & 0x07, LOCK_CAPS, "Caps Lock kept")
+        self.press("caps_lock")
+        self.press("shift_r", "a")
+        self.wait_for(self.hot_key_shown, "(R_Shift) A", "keys read again")
+        self.press("esc")
+        status, before, after = self.finish()
+        self.assertEqual(status, 0)
+        self.assert_given_back(before, after, 0)
 
     def test_console_refusing_key_codes_is_a_terminal(self):
         # qmk as an ordinary user on a console that is not its controlling terminal: it may

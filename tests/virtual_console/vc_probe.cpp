@@ -8,11 +8,14 @@
 //   vc_probe locks TTY FLAGS      sets the lock flags (KDSKBLED, hexadecimal)
 //   vc_probe user UID PROGRAM ... runs PROGRAM as user UID, without the right to configure
 //                                 terminals
+//   vc_probe job PROGRAM ...      runs PROGRAM the way a shell with job control runs a job: in a
+//                                 process group of its own, the terminal's foreground one
 //   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
 //                                 then compares the screen memory cell by cell
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -142,11 +145,20 @@ int main(int argc, char** argv) {
         perror(argv[3]);
         return 1;
     }
+    if (command == "job" && argc >= 3) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execv(argv[2], argv + 2);
+        perror(argv[2]);
+        return 1;
+    }
     if (command == "attributes" && argc == 4) {
         return check_attributes(argv[2], argv[3]);
     }
     fprintf(stderr,
             "usage: vc_probe screen VCSA | state TTY | locks TTY FLAGS | "
-            "user UID PROGRAM ... | attributes TTY VCSA\n");
+            "user UID PROGRAM ... | job PROGRAM ... | attributes TTY VCSA\n");
     return 2;
 }
