@@ -293,6 +293,21 @@ class VirtualConsole(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assert_given_back(before, after, 0)
 
+    def test_screen_cleared_where_it_cannot_be_kept(self):
+        m = self.machine
+        m.check("mv /dev/vcsa1 /dev/vcsa1.elsewhere")
+        m.vcsa = "/dev/vcsa1.elsewhere"
+        try:
+            self.start()
+            self.press("esc")
+            self.assertEqual(self.finish()[0], 0)
+            screen = m.text()
+            self.assertFalse(any("Hot Key" in row for row in screen), "editor gone")
+            self.assertFalse(any(SHOWN_BEFORE in row for row in screen), "cleared")
+        finally:
+            m.check("mv /dev/vcsa1.elsewhere /dev/vcsa1")
+            m.vcsa = "/dev/vcsa1"
+
     def test_console_refusing_key_codes_is_a_terminal(self):
         # qmk as an ordinary user on a console that is not its controlling terminal: it may
         # not change the keyboard mode, and reads characters as on any terminal.

@@ -129,6 +129,7 @@ class Machine:
         self._qmp_reply()  # greeting
         self._qmp({"execute": "qmp_capabilities"})
         self.buffer = b""
+        self.vcsa = "/dev/vcsa1"  # where the screen of tty1 is read
         self.boot_seconds = None
         start = time.monotonic()
         self._read_until(lambda: b"@@READY" in self.buffer, 240)
@@ -204,7 +205,7 @@ class Machine:
 
     def screen(self):
         """(cursor row, cursor column, rows): each row 80 (character, attribute) pairs."""
-        output = self.check("vc_probe screen /dev/vcsa1")
+        output = self.check("vc_probe screen " + self.vcsa)
         cursor = re.search(r"cursor (\d+) (\d+)", output)
         rows = []
         for match in re.finditer(r"row \d+ ([0-9a-f]{320})", output):
