@@ -474,7 +474,8 @@ void prepare_mode_bytes(KeyboardMode mode) {
     } else if (mode == KeyboardMode::kLegacy) {
         restore += "\x1b>\x1b[>4m\x1b[?1036r";
     }
-    // The console has no alternate screen: the editor's screen is cleared instead.
+    // The console has no alternate screen: the editor's screen is cleared, and the screen
+    // qmk found is put back where it could be kept.
     const bool alternate = mode != KeyboardMode::kKeyCodes;
     restore += alternate ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[2J\x1b[H";
     const std::string enter =

@@ -10,7 +10,8 @@
 // line or a pseudo-terminal.
 bool is_virtual_console(int fd);
 
-// Starts the guardian, then switches the keyboard of the console on `fd` to key codes.
+// Keeps the console's screen where it can be read, starts the guardian, then switches the
+// keyboard of the console on `fd` to key codes.
 // `found_modes` are the terminal modes to give back. Returns false, with nothing changed and
 // no guardian left, where the console refuses key codes. On success `locks` gets the
 // console's lock states as shift-byte bits.
@@ -19,8 +20,8 @@ bool take_console_keyboard(int fd, const termios& found_modes, uint8_t& locks);
 // The console's lock flags (and with them its keyboard LEDs) set to `locks`, shift-byte bits.
 void set_console_locks(uint8_t locks);
 
-// Gives the keyboard mode, terminal modes and lock flags back; the guardian stays. Nothing
-// when the keyboard is not taken. Async-signal-safe.
+// Gives the keyboard mode, terminal modes, lock flags and kept screen back; the guardian
+// stays. Nothing when the keyboard is not taken. Async-signal-safe.
 void give_back_console_keyboard();
 
 // Takes the keyboard again after give_back_console_keyboard (a stop and continue).
