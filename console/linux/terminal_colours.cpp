@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 constexpr int kGreyRampStart = 232;
 constexpr int kGreyRampLength = 24;
+// Bit 3 of a PC colour 0-15: the bright half.
+constexpr int kIntensityBit = 0x08;
 
 uint32_t palette_256_rgb(int index) {
     if (index >= kGreyRampStart) {
@@ -97,6 +99,19 @@ void append_attribute_sgr(std::string& out, uint8_t attribute, ColourDepth depth
             append_number(out, (foreground < 8 ? 30 : 90) + ansi_colour(foreground));
             out += ';';
             append_number(out, (background < 8 ? 40 : 100) + ansi_colour(background));
+            break;
+        case ColourDepth::kVirtualConsole:
+            // The console builds the cell's byte from the colours, then turns the intensity
+            // bit (3) round for bold and bit 7 for blink.
+            if (foreground & kIntensityBit) {
+                out += "1;";
+            }
+            if (background & kIntensityBit) {
+                out += "5;";
+            }
+            append_number(out, 30 + ansi_colour(foreground));
+            out += ';';
+            append_number(out, 40 + ansi_colour(background));
             break;
     }
     out += 'm';

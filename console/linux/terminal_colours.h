@@ -9,6 +9,9 @@ enum class ColourDepth {
     kTrueColour,  // 24-bit: the exact PC palette
     k256,         // the nearest of the fixed entries 16-255 of the 256-colour palette
     k16,          // the 16 ANSI colours, which the terminal's theme may repaint
+    // The Linux virtual console, whose cells hold PC attribute bytes: the eight colours, with
+    // bold for the foreground's intensity bit and blink for bit 7, give each byte exactly.
+    kVirtualConsole,
 };
 
 // The depth the terminal says it can show: COLORTERM "truecolor" or "24bit" gives true
@@ -23,5 +26,6 @@ extern const uint32_t PcPalette[16];
 uint8_t nearest_256_colour(uint32_t rgb);
 
 // Appends one complete SGR sequence that sets the foreground (bits 0-3) and background
-// (bits 4-7, so bit 7 gives a bright background, never blink) of a PC attribute byte.
+// (bits 4-7) of a PC attribute byte. Bit 7 gives a bright background, never blink, except on
+// the virtual console, where the cell gets the byte itself and the console shows it.
 void append_attribute_sgr(std::string& out, uint8_t attribute, ColourDepth depth);

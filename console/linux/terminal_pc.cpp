@@ -1,6 +1,6 @@
 // The PC services on a Linux terminal: the 80x25 text screen drawn with escape sequences,
 // the keyboard read as BIOS key words through the kitty keyboard protocol or the legacy
-// forms, and the speaker as the terminal bell.
+// forms (on a virtual console as key codes), and the speaker as the terminal bell.
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "console/linux/bios_keys.h"
+#include "console/linux/console_keyboard.h"
 #include "console/linux/key_decoder.h"
 #include "console/linux/keyboard_query.h"
 #include "console/linux/screen_render.h"
 #include "console/linux/signal_stack.h"
 #include "console/linux/terminal_colours.h"
+#include "console/linux/virtual_console.h"
 #include "console/pc.h"
 
 namespace {
@@ -68,6 +70,8 @@ struct TerminalState {
     KeyboardQuery query;  // which keyboard protocol, as far as the answers have told
     timespec query_time;  // when the keyboard-protocol query was sent
     bool linux_console;   // modifiers and locks come from the console itself
+    bool key_codes;       // a virtual console read as key codes, keyboard state kept here
+    ConsoleKeyboard console_keyboard;
     ColourDepth depth;
     uint8_t wanted[kRenderBytes];  // the last screen copied to the display
     bool has_wanted;
@@ -125,6 +129,7 @@ void write_text(const std::string& text) {
 
 void restore_terminal_now() {
     write_all(restore_bytes, restore_length);
+    give_back_console_keyboard();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
 }
 
@@ -132,6 +137,7 @@ void on_ending_signal(int signal_number) {
     if (restore_armed) {
         restore_armed = 0;
         restore_terminal_now();
+        release_console_keyboard();
     }
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
@@ -176,6 +182,7 @@ void on_stop_request(int signal_number) {
     sigaction(signal_number, &previous, nullptr);
     if (owned) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_modes);
+        retake_console_keyboard();
         write_all(enter_bytes, enter_length);
         window_changed = 1;
         wake_main_loop();
@@ -298,7 +305,21 @@ void settle_keyboard_protocol(KeyboardQuery next);
 // decoded as far as it goes.
 void decode_input(bool complete) {
     size_t used = 0;
-    while (used < TheTerminal.input.size()) {
+    while (TheTerminal.key_codes && used < TheTerminal.input.size()) {
+        const ConsoleKeyCode code = decode_medium_raw(TheTerminal.input.data() + used,
+                                                      TheTerminal.input.size() - used, complete);
+        if (code.length == 0) {
+            break;
+        }
+        used += code.length;
+        const ConsoleKeyResult result =
+            apply_console_key(TheTerminal.console_keyboard, code.code, code.pressed);
+        if (result.locks_changed) {
+            set_console_locks(TheTerminal.console_keyboard.locks);
+        }
+        accept_key(result.key);
+    }
+    while (!TheTerminal.key_codes && used < TheTerminal.input.size()) {
         const DecodedInput decoded =
             decode_key(TheTerminal.input.data() + used, TheTerminal.input.size() - used, complete);
         if (decoded.length == 0) {
@@ -411,6 +432,7 @@ enum class KeyboardMode {
     kUnchanged,  // before the keyboard modes are set
     kKitty,      // kitty keyboard protocol flags pushed
     kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
+    kKeyCodes,   // a virtual console's keyboard read as key codes, with no alternate screen
 };
 
 // The bytes that set the keyboard modes, in the alternate screen.
@@ -423,6 +445,7 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
             // keys as ESC O x.
             return "\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=";
         case KeyboardMode::kUnchanged:
+        case KeyboardMode::kKeyCodes:
             break;
     }
     return "";
@@ -438,8 +461,12 @@ void prepare_mode_bytes(KeyboardMode mode) {
     } else if (mode == KeyboardMode::kLegacy) {
         restore += "\x1b>\x1b[>4m\x1b[?1036r";
     }
-    restore += "\x1b[0m\x1b[?25h\x1b[?1049l";
-    const std::string enter = std::string("\x1b[?1049h") + keyboard_mode_bytes(mode);
+    // The console has no alternate screen: the editor's screen is cleared, and the screen
+    // qmk found is put back where it could be kept.
+    const bool alternate = mode != KeyboardMode::kKeyCodes;
+    restore += alternate ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[2J\x1b[H";
+    const std::string enter =
+        std::string(alternate ? "\x1b[?1049h" : "") + keyboard_mode_bytes(mode);
     restore_armed = 0;
     memcpy(restore_bytes, restore.data(), restore.size());
     restore_length = restore.size();
@@ -501,16 +528,29 @@ const char* pc_open_console() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     TheTerminal.open = true;
 
-    // The keyboard modes follow when the answers to the query come (decode_input); the
-    // first frame does not wait for them.
+    // A virtual console is read as key codes and sent no query: its answers would arrive as
+    // key codes. Where it refuses key codes it is a terminal like the others.
+    uint8_t locks = 0;
+    TheTerminal.key_codes =
+        is_virtual_console(STDIN_FILENO) && take_console_keyboard(STDIN_FILENO, modes, locks);
+    TheTerminal.console_keyboard = ConsoleKeyboard{};
+    TheTerminal.console_keyboard.locks = locks;
     TheTerminal.input.clear();
     TheTerminal.kitty = false;
-    write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
-    TheTerminal.query = keyboard_query_sent();
-    clock_gettime(CLOCK_MONOTONIC, &TheTerminal.query_time);
-    char shift_state = kTioclinuxGetShiftState;
-    TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
-    TheTerminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
+    if (TheTerminal.key_codes) {
+        prepare_mode_bytes(KeyboardMode::kKeyCodes);
+    } else {
+        // The keyboard modes follow when the answers to the query come (decode_input); the
+        // first frame does not wait for them.
+        write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
+        TheTerminal.query = keyboard_query_sent();
+        clock_gettime(CLOCK_MONOTONIC, &TheTerminal.query_time);
+        char shift_state = kTioclinuxGetShiftState;
+        TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
+    }
+    TheTerminal.depth = TheTerminal.key_codes
+                            ? ColourDepth::kVirtualConsole
+                            : colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
     TheTerminal.too_small = !window_is_large_enough();
     TheTerminal.bell_armed = true;
     if (TheTerminal.too_small) {
@@ -539,6 +579,7 @@ void pc_close_console() {
         timespec pause = {0, kReleaseSettleMs * 1000000L};
         nanosleep(&pause, nullptr);
     }
+    release_console_keyboard();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
     remove_handlers();
     close(TheTerminal.wake_pipe[0]);

@@ -1,0 +1,180 @@
+#include "console/linux/console_keyboard.h"
+
+namespace {
+
+// Bit 7 of a medium-raw byte: the key was released.
+constexpr uint8_t kReleaseBit = 0x80;
+constexpr uint8_t kSevenBits = 0x7F;
+// Length of the event form for codes 128 and above.
+constexpr size_t kLongEventLength = 3;
+
+// Linux key codes of the keys outside the PC's scan codes 1-88 that the PC keyboard has.
+constexpr uint16_t kCodeKeypadEnter = 96;
+constexpr uint16_t kCodeRightCtrl = 97;
+constexpr uint16_t kCodeKeypadSlash = 98;
+constexpr uint16_t kCodeSysRq = 99;
+constexpr uint16_t kCodeRightAlt = 100;
+constexpr uint16_t kCodeHome = 102;
+constexpr uint16_t kCodeDelete = 111;
+constexpr uint16_t kCodePause = 119;
+// The highest code that is the PC scan code itself.
+constexpr uint16_t kLastScanCode = 88;
+
+// Keypad slash: the slash's word with or without Shift; none with Ctrl or Alt.
+constexpr uint16_t kKeypadSlashWord = 0x352F;
+
+// The separate cursor and editing keys, codes 102-111, as the keypad keys they share their
+// words with (Num Lock off).
+constexpr uint8_t kSeparateKeys[] = {
+    // Home     Up      PgUp        Left      Right      End      Down      PgDn
+    kKeyHome,
+    kKeyUp,
+    kKeyPageUp,
+    kKeyLeft,
+    kKeyRight,
+    kKeyEnd,
+    kKeyDown,
+    kKeyPageDown,
+    // Insert     Delete
+    kKeyInsert,
+    kKeyDelete,
+};
+
+constexpr uint8_t kShiftAndNumLock = kLeftShiftBit | kRightShiftBit | kNumLockBit;
+
+// Console lock flags (LED_SCR, LED_NUM, LED_CAP).
+constexpr int kLedScroll = 1;
+constexpr int kLedNum = 2;
+constexpr int kLedCaps = 4;
+
+// A lock key's press toggles its lock once; the held key's repeats do not.
+bool toggle_lock(bool& held, bool pressed, uint8_t& locks, uint8_t lock_bit) {
+    const bool toggles = pressed && !held;
+    held = pressed;
+    if (toggles) {
+        locks ^= lock_bit;
+    }
+    return toggles;
+}
+
+BiosKey key_with_word(uint16_t word, uint8_t shift_byte) {
+    return BiosKey{word != 0, word, shift_byte};
+}
+
+}  // namespace
+
+ConsoleKeyCode decode_medium_raw(const uint8_t* bytes, size_t length, bool complete) {
+    const bool pressed = (bytes[0] & kReleaseBit) == 0;
+    const uint8_t low = bytes[0] & kSevenBits;
+    if (low != 0) {
+        return ConsoleKeyCode{1, low, pressed};
+    }
+    if (length < kLongEventLength) {
+        return ConsoleKeyCode{complete ? length : 0, 0, false};
+    }
+    const uint16_t code = uint16_t((bytes[1] & kSevenBits) << 7 | (bytes[2] & kSevenBits));
+    return ConsoleKeyCode{kLongEventLength, code, pressed};
+}
+
+uint8_t console_keyboard_shift_byte(const ConsoleKeyboard& keyboard) {
+    uint8_t byte = keyboard.locks;
+    byte |= keyboard.right_shift ? kRightShiftBit : 0;
+    byte |= keyboard.left_shift ? kLeftShiftBit : 0;
+    byte |= (keyboard.left_ctrl || keyboard.right_ctrl) ? kCtrlBit : 0;
+    byte |= (keyboard.left_alt || keyboard.right_alt) ? kAltBit : 0;
+    return byte;
+}
+
+ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, bool pressed) {
+    bool locks_changed = false;
+    switch (code) {
+        case kKeyLeftShift:
+            keyboard.left_shift = pressed;
+            break;
+        case kKeyRightShift:
+            keyboard.right_shift = pressed;
+            break;
+        case kKeyCtrl:
+            keyboard.left_ctrl = pressed;
+            break;
+        case kCodeRightCtrl:
+            keyboard.right_ctrl = pressed;
+            break;
+        case kKeyAlt:
+            keyboard.left_alt = pressed;
+            break;
+        case kCodeRightAlt:
+            keyboard.right_alt = pressed;
+            break;
+        case kKeyCapsLock:
+            locks_changed =
+                toggle_lock(keyboard.caps_lock_held, pressed, keyboard.locks, kCapsLockBit);
+            break;
+        case kKeyNumLock:
+            locks_changed =
+                toggle_lock(keyboard.num_lock_held, pressed, keyboard.locks, kNumLockBit);
+            break;
+        case kKeyScrollLock:
+            locks_changed =
+                toggle_lock(keyboard.scroll_lock_held, pressed, keyboard.locks, kScrollLockBit);
+            break;
+        default:
+            break;
+    }
+    const uint8_t shift_byte = console_keyboard_shift_byte(keyboard);
+    const BiosKey none = {false, 0, shift_byte};
+    const bool modifier = code == kKeyLeftShift || code == kKeyRightShift || code == kKeyCtrl ||
+                          code == kCodeRightCtrl || code == kKeyAlt || code == kCodeRightAlt ||
+                          code == kKeyCapsLock || code == kKeyNumLock || code == kKeyScrollLock;
+    if (!pressed || modifier) {
+        return ConsoleKeyResult{none, locks_changed};
+    }
+    if (code >= 1 && code <= kLastScanCode) {
+        return ConsoleKeyResult{key_with_word(bios_key_word(uint8_t(code), shift_byte), shift_byte),
+                                false};
+    }
+    if (code >= kCodeHome && code <= kCodeDelete) {
+        const uint8_t key = kSeparateKeys[code - kCodeHome];
+        const uint16_t word = bios_key_word(key, uint8_t(shift_byte & ~kShiftAndNumLock));
+        return ConsoleKeyResult{key_with_word(word, shift_byte), false};
+    }
+    switch (code) {
+        case kCodeKeypadEnter:
+            return ConsoleKeyResult{key_with_word(bios_key_word(kKeyEnter, shift_byte), shift_byte),
+                                    false};
+        case kCodeKeypadSlash: {
+            const bool plain = (shift_byte & (kCtrlBit | kAltBit)) == 0;
+            return ConsoleKeyResult{key_with_word(plain ? kKeypadSlashWord : 0, shift_byte), false};
+        }
+        case kCodeSysRq:
+            return ConsoleKeyResult{
+                key_with_word(bios_key_word(kKeyPrintScreen, shift_byte), shift_byte), false};
+        case kCodePause:
+            return ConsoleKeyResult{key_with_word(bios_key_word(kKeyPause, shift_byte), shift_byte),
+                                    false};
+        default:
+            return ConsoleKeyResult{none, false};
+    }
+}
+
+uint8_t locks_from_led_flags(int led_flags) {
+    uint8_t locks = 0;
+    locks |= (led_flags & kLedScroll) ? kScrollLockBit : 0;
+    locks |= (led_flags & kLedNum) ? kNumLockBit : 0;
+    locks |= (led_flags & kLedCaps) ? kCapsLockBit : 0;
+    return locks;
+}
+
+int led_flags_from_locks(uint8_t locks) {
+    int flags = 0;
+    flags |= (locks & kScrollLockBit) ? kLedScroll : 0;
+    flags |= (locks & kNumLockBit) ? kLedNum : 0;
+    flags |= (locks & kCapsLockBit) ? kLedCaps : 0;
+    return flags;
+}
+
+int led_flags_given_back(int now, int found) {
+    constexpr int kKeptFromNow = kLedNum | kLedCaps;
+    constexpr int kFlagsAndDefaults = 0x77;
+    return (now & kKeptFromNow) | (found & ~kKeptFromNow & kFlagsAndDefaults);
+}

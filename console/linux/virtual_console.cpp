@@ -1,0 +1,82 @@
+#include "console/linux/virtual_console.h"
+
+#include <linux/kd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include "console/linux/console_guardian.h"
+#include "console/linux/console_keyboard.h"
+#include "console/linux/console_screen.h"
+
+namespace {
+
+ConsoleFound TheFound = {};
+ConsoleGuardian TheGuardian = {};
+// The lock flags qmk keeps on the console while it has the keyboard.
+volatile sig_atomic_t kept_led_flags = 0;
+volatile sig_atomic_t keyboard_taken = 0;
+volatile sig_atomic_t guardian_running = 0;
+
+}  // namespace
+
+bool is_virtual_console(int fd) {
+    int mode = 0;
+    return ioctl(fd, KDGKBMODE, &mode) == 0;
+}
+
+bool take_console_keyboard(int fd, const termios& found_modes, uint8_t& locks) {
+    int mode = 0;
+    char led_flags = 0;
+    if (ioctl(fd, KDGKBMODE, &mode) != 0 || ioctl(fd, KDGKBLED, &led_flags) != 0) {
+        return false;
+    }
+    TheFound = ConsoleFound{fd, mode, led_flags, found_modes};
+    keep_console_screen(fd);
+    if (!start_console_guardian(TheFound, TheGuardian)) {
+        return false;
+    }
+    guardian_running = 1;
+    if (ioctl(fd, KDSKBMODE, K_MEDIUMRAW) != 0) {
+        dismiss_console_guardian(TheGuardian);
+        guardian_running = 0;
+        return false;
+    }
+    kept_led_flags = led_flags;
+    keyboard_taken = 1;
+    locks = locks_from_led_flags(led_flags);
+    return true;
+}
+
+void set_console_locks(uint8_t locks) {
+    if (!keyboard_taken) {
+        return;
+    }
+    constexpr int kDefaultFlags = 0x70;
+    kept_led_flags = (TheFound.led_flags & kDefaultFlags) | led_flags_from_locks(locks);
+    ioctl(TheFound.fd, KDSKBLED, static_cast<unsigned long>(kept_led_flags));
+}
+
+void give_back_console_keyboard() {
+    if (!keyboard_taken) {
+        return;
+    }
+    keyboard_taken = 0;
+    give_back_console(TheFound);
+}
+
+void retake_console_keyboard() {
+    if (keyboard_taken || !guardian_running) {
+        return;
+    }
+    ioctl(TheFound.fd, KDSKBMODE, K_MEDIUMRAW);
+    ioctl(TheFound.fd, KDSKBLED, static_cast<unsigned long>(kept_led_flags));
+    keyboard_taken = 1;
+}
+
+void release_console_keyboard() {
+    give_back_console_keyboard();
+    if (guardian_running) {
+        guardian_running = 0;
+        dismiss_console_guardian(TheGuardian);
+    }
+}

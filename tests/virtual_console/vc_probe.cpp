@@ -1,0 +1,164 @@
+// Runs inside the test machine: reports a virtual console's screen and keyboard state on
+// standard output, one line each, and sets its lock flags.
+//
+//   vc_probe screen VCSA          the cursor, then each of the 25 rows of 80 cells in hex
+//                                 (character, attribute)
+//   vc_probe state TTY            keyboard mode, lock flags, the active console and the
+//                                 terminal modes
+//   vc_probe locks TTY FLAGS      sets the lock flags (KDSKBLED, hexadecimal)
+//   vc_probe user UID PROGRAM ... runs PROGRAM as user UID, without the right to configure
+//                                 terminals
+//   vc_probe job PROGRAM ...      runs PROGRAM the way a shell with job control runs a job: in a
+//                                 process group of its own, the terminal's foreground one
+//   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
+//                                 then compares the screen memory cell by cell
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <linux/vt.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/linux/screen_render.h"
+
+namespace {
+
+constexpr size_t kHeaderLength = 4;  // rows, columns, cursor column, cursor row
+
+bool read_screen(const char* vcsa, std::vector<unsigned char>& screen) {
+    const int fd = open(vcsa, O_RDONLY);
+    if (fd < 0) {
+        perror(vcsa);
+        return false;
+    }
+    screen.assign(kHeaderLength + kRenderBytes, 0);
+    const ssize_t got = pread(fd, screen.data(), screen.size(), 0);
+    close(fd);
+    return got == ssize_t(screen.size());
+}
+
+int print_screen(const char* vcsa) {
+    std::vector<unsigned char> screen;
+    if (!read_screen(vcsa, screen)) {
+        return 1;
+    }
+    printf("size %d %d cursor %d %d\n", screen[0], screen[1], screen[3], screen[2]);
+    for (int row = 0; row < kRenderRows; ++row) {
+        printf("row %02d ", row);
+        for (int at = 0; at < kRenderColumns * 2; ++at) {
+            printf("%02x", screen[kHeaderLength + size_t(row * kRenderColumns * 2 + at)]);
+        }
+        printf("\n");
+    }
+    return 0;
+}
+
+int print_state(const char* tty) {
+    const int fd = open(tty, O_RDONLY | O_NOCTTY);
+    int mode = -1;
+    char leds = 0;
+    vt_stat state = {};
+    if (fd < 0 || ioctl(fd, KDGKBMODE, &mode) != 0 || ioctl(fd, KDGKBLED, &leds) != 0 ||
+        ioctl(fd, VT_GETSTATE, &state) != 0) {
+        perror(tty);
+        return 1;
+    }
+    termios modes = {};
+    tcgetattr(fd, &modes);
+    printf("mode %d locks %02x active %d modes %x %x %x %x", mode, leds & 0xFF, state.v_active,
+           modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag);
+    for (cc_t control : modes.c_cc) {
+        printf(" %x", control);
+    }
+    printf("\n");
+    return 0;
+}
+
+int set_locks(const char* tty, const char* flags) {
+    const int fd = open(tty, O_RDONLY | O_NOCTTY);
+    if (fd < 0 || ioctl(fd, KDSKBLED, strtoul(flags, nullptr, 16)) != 0) {
+        perror(tty);
+        return 1;
+    }
+    return 0;
+}
+
+int check_attributes(const char* tty, const char* vcsa) {
+    uint8_t wanted[kRenderBytes];
+    for (int cell = 0; cell < kRenderBytes / 2; ++cell) {
+        wanted[cell * 2] = uint8_t('A' + cell % 26);
+        wanted[cell * 2 + 1] = uint8_t(cell);
+    }
+    std::string out;
+    render_screen(nullptr, wanted, ColourDepth::kVirtualConsole, 0, 0, out);
+    const int fd = open(tty, O_WRONLY | O_NOCTTY);
+    if (fd < 0 || write(fd, out.data(), out.size()) != ssize_t(out.size())) {
+        perror(tty);
+        return 1;
+    }
+    tcdrain(fd);
+    std::vector<unsigned char> screen;
+    if (!read_screen(vcsa, screen)) {
+        return 1;
+    }
+    int wrong = 0;
+    for (int at = 0; at < kRenderBytes; ++at) {
+        if (screen[kHeaderLength + size_t(at)] != wanted[at]) {
+            if (wrong < 10) {
+                printf("cell %d byte %d: wanted %02x, shown %02x\n", at / 2, at % 2, wanted[at],
+                       screen[kHeaderLength + size_t(at)]);
+            }
+            ++wrong;
+        }
+    }
+    printf("attributes %s, %d bytes differ\n", wrong == 0 ? "exact" : "wrong", wrong);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "screen" && argc == 3) {
+        return print_screen(argv[2]);
+    }
+    if (command == "state" && argc == 3) {
+        return print_state(argv[2]);
+    }
+    if (command == "locks" && argc == 4) {
+        return set_locks(argv[2], argv[3]);
+    }
+    if (command == "user" && argc >= 4) {
+        const uid_t user = uid_t(strtoul(argv[2], nullptr, 10));
+        if (setgid(user) != 0 || setuid(user) != 0) {
+            perror("setuid");
+            return 1;
+        }
+        execv(argv[3], argv + 3);
+        perror(argv[3]);
+        return 1;
+    }
+    if (command == "job" && argc >= 3) {
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        execv(argv[2], argv + 2);
+        perror(argv[2]);
+        return 1;
+    }
+    if (command == "attributes" && argc == 4) {
+        return check_attributes(argv[2], argv[3]);
+    }
+    fprintf(stderr,
+            "usage: vc_probe screen VCSA | state TTY | locks TTY FLAGS | "
+            "user UID PROGRAM ... | job PROGRAM ... | attributes TTY VCSA\n");
+    return 2;
+}
