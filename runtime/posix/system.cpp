@@ -17,6 +17,9 @@ constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigset_t held_signals_before;
 
+// The one block of the run. Never freed; held here so that it stays reachable to the end.
+uint8_t* the_block = nullptr;
+
 }  // namespace
 
 int sys_open_read(const char* name) {
@@ -121,7 +124,8 @@ int sys_commit_directory() {
 }
 
 uint8_t* sys_allocate(uint16_t size) {
-    return static_cast<uint8_t*>(malloc(size));
+    the_block = static_cast<uint8_t*>(malloc(size));
+    return the_block;
 }
 
 void sys_write_error(const char* text) {
