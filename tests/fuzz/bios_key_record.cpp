@@ -5,32 +5,36 @@
 #include <fstream>
 #include <sstream>
 
-std::set<uint16_t> recorded_bios_key_words(const std::string& path) {
+BiosKeyRecord read_bios_key_record(const std::string& path) {
     std::ifstream file(path);
     if (!file) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         std::exit(2);
     }
-    std::set<uint16_t> words;
+    BiosKeyRecord record;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        // combo  scan  shift  word (four hexadecimal digits, or "-" for no key)
+        // combination, scan code, shift byte held, shift byte read, key word ("-": no key;
+        // "reserved": not recorded), all hexadecimal.
         std::istringstream fields(line);
-        std::string combo, scan, shift, word;
-        if (!(fields >> combo >> scan >> shift >> word)) {
+        std::string combo, scan, held, read, word;
+        if (!(fields >> combo >> scan >> held >> read >> word)) {
             std::fprintf(stderr, "%s: bad line: %s\n", path.c_str(), line.c_str());
             std::exit(2);
         }
-        if (word != "-") {
-            words.insert(uint16_t(std::stoul(word, nullptr, 16)));
+        if (word == "reserved") {
+            record.reserved.insert(
+                {uint8_t(std::stoul(scan, nullptr, 16)), uint8_t(std::stoul(held, nullptr, 16))});
+        } else if (word != "-") {
+            record.words.insert(uint16_t(std::stoul(word, nullptr, 16)));
         }
     }
-    if (words.empty()) {
+    if (record.words.empty()) {
         std::fprintf(stderr, "%s holds no key words\n", path.c_str());
         std::exit(2);
     }
-    return words;
+    return record;
 }

@@ -19,7 +19,27 @@ namespace {
 // Input kept waiting to be decoded is bounded to this many bytes.
 constexpr size_t kLargestInput = 4096;
 
-const std::set<uint16_t>* bios_words = nullptr;
+const BiosKeyRecord* bios_record = nullptr;
+
+// The modifier that decides a key word: Alt over Ctrl over Shift, as the BIOS takes them.
+uint8_t deciding_modifier(uint8_t shift_byte) {
+    for (uint8_t bit : {kAltBit, kCtrlBit}) {
+        if (shift_byte & bit) {
+            return bit;
+        }
+    }
+    return shift_byte & (kLeftShiftBit | kRightShiftBit);
+}
+
+// True when the key with this shift byte is a combination DOSBox keeps for itself.
+bool reserved_in_dosbox(uint8_t key, uint8_t shift_byte) {
+    for (const auto& row : bios_record->reserved) {
+        if (row.first == key && deciding_modifier(row.second) == deciding_modifier(shift_byte)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 [[noreturn]] void fail(const char* what, size_t offset) {
     std::fprintf(stderr, "invariant broken at byte %zu: %s\n", offset, what);
@@ -97,7 +117,8 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
         if (key.shift_byte & 0x80) {
             fail("shift byte with bit 7 set", i);
         }
-        if (key.is_key && bios_words->count(key.word) == 0) {
+        if (key.is_key && bios_record->words.count(key.word) == 0 &&
+            !reserved_in_dosbox(events[i].key, key.shift_byte)) {
             std::fprintf(stderr, "key %u modifiers %02X gives %04X\n", events[i].key,
                          events[i].modifiers, key.word);
             fail("a key word the PC BIOS never returned", i);
@@ -109,9 +130,9 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* path = std::getenv("QMK_BIOS_KEY_WORDS");
-    static const std::set<uint16_t> words =
-        recorded_bios_key_words(path != nullptr ? path : QMK_BIOS_KEY_WORDS_FILE);
-    bios_words = &words;
+    static const BiosKeyRecord record =
+        read_bios_key_record(path != nullptr ? path : QMK_BIOS_KEY_WORDS_FILE);
+    bios_record = &record;
     return 0;
 }
 
