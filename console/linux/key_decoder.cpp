@@ -99,18 +99,59 @@ DecodedInput decode_byte(uint8_t c) {
     return event_of(1, k.key, k.shifted ? kModShift : 0);
 }
 
-// Length of a UTF-8 sequence from its first byte (1 for a stray continuation byte).
-size_t utf8_length(uint8_t c) {
-    if (c >= 0xF0) {
-        return 4;
+// Well-formed UTF-8 (the Unicode standard's table of byte sequences): the length a first
+// byte announces, and the range its second byte must fall in. Other continuation bytes are
+// 0x80-0xBF. Length 0: the byte cannot start a sequence.
+struct Utf8Start {
+    uint8_t length;
+    uint8_t second_low;
+    uint8_t second_high;
+};
+
+Utf8Start utf8_start(uint8_t c) {
+    if (c >= 0xC2 && c <= 0xDF) {
+        return {2, 0x80, 0xBF};
     }
-    if (c >= 0xE0) {
-        return 3;
+    if (c == 0xE0) {
+        return {3, 0xA0, 0xBF};  // no overlong forms
     }
-    if (c >= 0xC0) {
-        return 2;
+    if (c == 0xED) {
+        return {3, 0x80, 0x9F};  // no surrogates
     }
-    return 1;
+    if (c >= 0xE1 && c <= 0xEF) {
+        return {3, 0x80, 0xBF};
+    }
+    if (c == 0xF0) {
+        return {4, 0x90, 0xBF};  // no overlong forms
+    }
+    if (c >= 0xF1 && c <= 0xF3) {
+        return {4, 0x80, 0xBF};
+    }
+    if (c == 0xF4) {
+        return {4, 0x80, 0x8F};  // nothing past U+10FFFF
+    }
+    return {0, 0, 0};
+}
+
+// A character of two to four bytes is no key. A byte that cannot start one, or a start
+// cut short by a byte that cannot continue it, is dropped alone, so the byte that broke
+// it is decoded afresh.
+DecodedInput decode_utf8(const uint8_t* bytes, size_t length, bool complete) {
+    const Utf8Start start = utf8_start(bytes[0]);
+    if (start.length == 0) {
+        return no_event(1);
+    }
+    for (size_t i = 1; i < start.length; ++i) {
+        if (i == length) {
+            return complete ? no_event(1) : no_event(0);
+        }
+        const uint8_t low = i == 1 ? start.second_low : 0x80;
+        const uint8_t high = i == 1 ? start.second_high : 0xBF;
+        if (bytes[i] < low || bytes[i] > high) {
+            return no_event(1);
+        }
+    }
+    return no_event(start.length);
 }
 
 // Key codes of the kitty keyboard protocol's functional keys (57358 up) that the PC
@@ -340,6 +381,14 @@ DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
     return event_of(length, k.key, modifiers, action_of(action_field));
 }
 
+// True for a complete CSI sequence of `length` bytes that a terminal sends in reply to a
+// query (a private parameter prefix), never for a key.
+bool is_terminal_reply(const uint8_t* bytes, size_t length) {
+    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' &&
+           (bytes[2] == '?' || bytes[2] == '>' || bytes[2] == '<' || bytes[2] == '=') &&
+           bytes[length - 1] >= 0x40 && bytes[length - 1] <= 0x7E;
+}
+
 // A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
 DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length) {
     if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
@@ -384,6 +433,8 @@ DecodedInput with_alt(DecodedInput inner) {
     return inner;
 }
 
+// One ESC and what follows it, `length` >= 1, the second byte not ESC (decode_key takes
+// ESC ESC apart first), so no call goes deeper than one sequence.
 DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
     if (length == 1) {
         return complete ? event_of(1, kKeyEsc, 0) : no_event(0);
@@ -396,6 +447,9 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
                 return complete ? no_event(3) : no_event(0);
             }
             const uint8_t f = bytes[3];
+            if (f == kEscape) {
+                return no_event(3);  // broken by the next key's ESC
+            }
             return f >= 'A' && f <= 'E' ? event_of(4, uint8_t(kKeyF1 + f - 'A'), 0) : no_event(4);
         }
         const size_t end = csi_parameters_end(bytes, length);
@@ -410,9 +464,10 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
         return decode_csi(bytes + 2, end - 2, bytes[end], end + 1);
     }
     if (second == 'O') {
-        // SS3, with an optional modifier number before the final byte.
+        // SS3, with optional numbers before the final byte: a modifier alone (`ESC O 2 P`)
+        // or a key number and a modifier (`ESC O 1;2 P`, `ESC O 0;2 m`).
         size_t i = 2;
-        while (i < length && bytes[i] >= '0' && bytes[i] <= '9') {
+        while (i < length && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
             ++i;
         }
         if (i == length) {
@@ -426,21 +481,15 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
             return i == 2 ? with_alt(decode_byte('O')) : no_event(i);
         }
         const CsiFields f = parse_fields(bytes + 2, i - 2);
+        const uint32_t modifier_field = f.count > 1 ? f.value[f.count - 1][0] : f.value[0][0];
         uint8_t key = letter_final_key(final);
         if (key == kKeyNone) {
             key = keypad_final_key(final);
         }
-        return key_with(i + 1, CharacterKey{key, false}, f.value[0][0], 1);
+        return key_with(i + 1, CharacterKey{key, false}, modifier_field, 1);
     }
     if (second == kEscape) {
-        if (length == 2 && complete) {
-            return with_alt(event_of(1, kKeyEsc, 0));
-        }
-        const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete);
-        if (inner.length == 0) {
-            return inner;
-        }
-        return inner.has_event ? with_alt(inner) : no_event(inner.length + 1);
+        return complete ? event_of(1, kKeyEsc, 0) : no_event(0);  // not reached
     }
     if (second >= 0x80) {
         return event_of(1, kKeyEsc, 0);  // ESC then a non-ASCII character: Esc alone
@@ -452,15 +501,41 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
 
 DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete) {
     const uint8_t first = bytes[0];
-    if (first == kEscape) {
+    if (first != kEscape) {
+        return first < 0x80 ? decode_byte(first) : decode_utf8(bytes, length, complete);
+    }
+    if (length == 1 || bytes[1] != kEscape) {
         return decode_escape(bytes, length, complete);
     }
-    if (first < 0x80) {
-        return decode_byte(first);
+    // ESC ESC: Alt+Esc, or Alt with the sequence that the second ESC starts. A third ESC
+    // begins the next key, so a run of ESC bytes is a run of Alt+Esc.
+    if (length == 2) {
+        return complete ? event_of(2, kKeyEsc, kModAlt) : no_event(0);
     }
-    const size_t n = utf8_length(first);
-    if (n > length) {
-        return complete ? no_event(length) : no_event(0);
+    if (bytes[2] == kEscape) {
+        return event_of(2, kKeyEsc, kModAlt);
     }
-    return no_event(n);
+    const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete);
+    if (inner.length == 0) {
+        return inner;
+    }
+    if (is_terminal_reply(bytes + 1, inner.length)) {
+        return event_of(1, kKeyEsc, 0);  // Esc, then a reply that came within the Esc delay
+    }
+    return inner.has_event ? with_alt(inner) : no_event(inner.length + 1);
+}
+
+size_t input_noise_length(const uint8_t* bytes, size_t length) {
+    if (length <= kPendingInputLimit) {
+        return 0;
+    }
+    size_t last_escape = length;
+    while (last_escape > 0 && bytes[last_escape - 1] != kEscape) {
+        --last_escape;
+    }
+    if (last_escape == 0) {
+        return length;  // no ESC at all
+    }
+    --last_escape;
+    return length - last_escape > kPendingInputLimit ? length : last_escape;
 }

@@ -69,5 +69,15 @@ struct DecodedInput {
 // Decodes the first key (or other sequence) of `bytes`, `length` >= 1. With `complete`
 // false, a prefix that more bytes could extend is left alone (length 0); with it true (no
 // more bytes came within the Esc delay) the prefix is decoded as far as it goes: a lone
-// ESC is the Esc key, ESC and a key is Alt with that key.
+// ESC is the Esc key, ESC and a key is Alt with that key, ESC ESC is Alt+Esc (a third ESC
+// starts the next key). Reads no byte past `length`; takes time linear in the bytes it
+// looks at, and never more than one sequence's worth of them.
 DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete);
+
+// Most bytes kept waiting to be decoded. More than that is a flood, not typing.
+constexpr size_t kPendingInputLimit = 4096;
+
+// How many bytes at the start of the input waiting to be decoded are dropped as noise: none
+// up to kPendingInputLimit; past it, everything before the last ESC, or everything when no
+// ESC is there or the sequence from the last ESC on is itself longer than the limit.
+size_t input_noise_length(const uint8_t* bytes, size_t length);

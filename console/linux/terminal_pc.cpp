@@ -19,7 +19,9 @@
 
 #include "console/linux/bios_keys.h"
 #include "console/linux/key_decoder.h"
+#include "console/linux/keyboard_query.h"
 #include "console/linux/screen_render.h"
+#include "console/linux/signal_stack.h"
 #include "console/linux/terminal_colours.h"
 #include "console/pc.h"
 
@@ -27,8 +29,6 @@ namespace {
 
 // How long a lone ESC (or an unfinished sequence) waits for the rest, in milliseconds.
 constexpr int kEscapeDelayMs = 25;
-// Longest wait for the terminal's answers to the keyboard-protocol query, in milliseconds.
-constexpr int kQueryWaitMs = 1000;
 // Time of one turn of the speaker's delay loop, in nanoseconds: the error signal's 51200
 // turns last about 0.2 s.
 constexpr long kDelayLoopTurnNs = 3900;
@@ -64,8 +64,10 @@ struct QueuedKey {
 // The one terminal session of the run.
 struct TerminalState {
     bool open;
-    bool kitty;          // the kitty keyboard protocol is in use
-    bool linux_console;  // modifiers and locks come from the console itself
+    bool kitty;           // the kitty keyboard protocol is in use
+    KeyboardQuery query;  // which keyboard protocol, as far as the answers have told
+    timespec query_time;  // when the keyboard-protocol query was sent
+    bool linux_console;   // modifiers and locks come from the console itself
     ColourDepth depth;
     uint8_t wanted[kRenderBytes];  // the last screen copied to the display
     bool has_wanted;
@@ -181,14 +183,18 @@ void on_stop_request(int signal_number) {
     errno = saved_errno;
 }
 
+// Every handler runs on the alternate signal stack, so that one still runs after a stack
+// overflow.
 void set_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }
 
 void install_handlers() {
+    use_alternate_signal_stack();
     for (int signal_number : kEndingSignals) {
         set_handler(signal_number, on_ending_signal);
     }
@@ -251,7 +257,10 @@ void read_available_input() {
             TheTerminal.aborting = true;
             return;
         }
-        TheTerminal.input.insert(TheTerminal.input.end(), bytes, bytes + got);
+        std::vector<uint8_t>& input = TheTerminal.input;
+        input.insert(input.end(), bytes, bytes + got);
+        input.erase(input.begin(),
+                    input.begin() + long(input_noise_length(input.data(), input.size())));
         clock_gettime(CLOCK_MONOTONIC, &TheTerminal.input_time);
     }
 }
@@ -283,6 +292,8 @@ void accept_key(BiosKey key) {
     TheTerminal.keys.push_back(QueuedKey{key.word, key.shift_byte});
 }
 
+void settle_keyboard_protocol(KeyboardQuery next);
+
 // Decodes the buffered input into keys. With `complete`, an unfinished sequence is
 // decoded as far as it goes.
 void decode_input(bool complete) {
@@ -293,8 +304,11 @@ void decode_input(bool complete) {
         if (decoded.length == 0) {
             break;
         }
+        const uint8_t* sequence = TheTerminal.input.data() + used;
         used += decoded.length;
         if (!decoded.has_event) {
+            settle_keyboard_protocol(
+                after_answer(TheTerminal.query, query_answer_of(sequence, decoded.length)));
             continue;
         }
         const KeyEvent& event = decoded.event;
@@ -314,10 +328,25 @@ void decode_input(bool complete) {
 void poll_keyboard() {
     read_available_input();
     decode_input(false);
-    if (!TheTerminal.input.empty() &&
-        milliseconds_since(TheTerminal.input_time) >= kEscapeDelayMs) {
+    const std::vector<uint8_t>& input = TheTerminal.input;
+    if (!input.empty() && milliseconds_since(TheTerminal.input_time) >= kEscapeDelayMs &&
+        !holds_answer_start(TheTerminal.query, input.data(), input.size())) {
         decode_input(true);
     }
+    settle_keyboard_protocol(
+        after_time(TheTerminal.query, milliseconds_since(TheTerminal.query_time)));
+}
+
+// How long a wait for input may last, in milliseconds (-1: no limit): until the Esc delay
+// ends for input waiting to be decoded, and until the keyboard query's answers are given up.
+int input_wait_limit_ms() {
+    const int escape_left = TheTerminal.input.empty() ? -1 : kEscapeDelayMs;
+    const int query_left =
+        query_wait_left_ms(TheTerminal.query, milliseconds_since(TheTerminal.query_time));
+    if (escape_left < 0 || (query_left >= 0 && query_left < escape_left)) {
+        return query_left;
+    }
+    return escape_left;
 }
 
 bool window_is_large_enough() {
@@ -378,48 +407,6 @@ void handle_window_change() {
     }
 }
 
-// Asks whether the terminal speaks the kitty keyboard protocol: its flags reply comes
-// before the primary device attributes reply, which every terminal sends.
-bool terminal_has_kitty_protocol() {
-    write_text("\x1b[?u\x1b[c");
-    std::string replies;
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    bool kitty = false;
-    for (;;) {
-        const long left = kQueryWaitMs - milliseconds_since(start);
-        if (left <= 0 || !wait_for_input(int(left))) {
-            if (left <= 0 || TheTerminal.aborting) {
-                return kitty;
-            }
-            continue;
-        }
-        char bytes[256];
-        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got <= 0) {
-            continue;
-        }
-        replies.append(bytes, size_t(got));
-        // Scan complete replies: CSI ? digits u (keyboard flags), CSI ? ... c (attributes).
-        for (size_t at = replies.find("\x1b[?"); at != std::string::npos;
-             at = replies.find("\x1b[?", at + 1)) {
-            size_t end = at + 3;
-            while (end < replies.size() &&
-                   ((replies[end] >= '0' && replies[end] <= '9') || replies[end] == ';')) {
-                ++end;
-            }
-            if (end >= replies.size()) {
-                break;
-            }
-            if (replies[end] == 'u') {
-                kitty = true;
-            } else if (replies[end] == 'c') {
-                return kitty;
-            }
-        }
-    }
-}
-
 enum class KeyboardMode {
     kUnchanged,  // before the keyboard modes are set
     kKitty,      // kitty keyboard protocol flags pushed
@@ -461,6 +448,25 @@ void prepare_mode_bytes(KeyboardMode mode) {
     restore_armed = 1;
 }
 
+// Sets the keyboard modes of `mode` now, and makes them the ones undone on every way out.
+void set_keyboard_mode(KeyboardMode mode) {
+    TheTerminal.kitty = mode == KeyboardMode::kKitty;
+    prepare_mode_bytes(mode);
+    write_text(keyboard_mode_bytes(mode));
+}
+
+// Takes the state of the keyboard query as the answers (or the time) left it: once decided,
+// the decided protocol's modes are set, once.
+void settle_keyboard_protocol(KeyboardQuery next) {
+    const bool decided = TheTerminal.query.protocol == KeyboardProtocol::kUndecided &&
+                         next.protocol != KeyboardProtocol::kUndecided;
+    TheTerminal.query = next;
+    if (decided) {
+        set_keyboard_mode(next.protocol == KeyboardProtocol::kKitty ? KeyboardMode::kKitty
+                                                                    : KeyboardMode::kLegacy);
+    }
+}
+
 }  // namespace
 
 const char* pc_open_console() {
@@ -494,16 +500,17 @@ const char* pc_open_console() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     TheTerminal.open = true;
 
-    write_text("\x1b[?1049h");
-    TheTerminal.kitty = terminal_has_kitty_protocol();
-    const KeyboardMode mode = TheTerminal.kitty ? KeyboardMode::kKitty : KeyboardMode::kLegacy;
-    prepare_mode_bytes(mode);
-    write_text(keyboard_mode_bytes(mode));
+    // The keyboard modes follow when the answers to the query come (decode_input); the
+    // first frame does not wait for them.
+    TheTerminal.input.clear();
+    TheTerminal.kitty = false;
+    write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
+    TheTerminal.query = keyboard_query_sent();
+    clock_gettime(CLOCK_MONOTONIC, &TheTerminal.query_time);
     char shift_state = kTioclinuxGetShiftState;
     TheTerminal.linux_console = ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
     TheTerminal.depth = colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
     TheTerminal.too_small = !window_is_large_enough();
-    TheTerminal.input.clear();
     TheTerminal.bell_armed = true;
     if (TheTerminal.too_small) {
         show_too_small_notice();
@@ -514,6 +521,12 @@ const char* pc_open_console() {
 void pc_close_console() {
     if (!TheTerminal.open) {
         return;
+    }
+    // Answers to the keyboard query still on their way are read here, not left for the shell
+    // to take as typed text.
+    while (!TheTerminal.aborting && TheTerminal.query.protocol == KeyboardProtocol::kUndecided) {
+        wait_for_input(input_wait_limit_ms());
+        poll_keyboard();
     }
     TheTerminal.open = false;
     restore_armed = 0;
@@ -613,8 +626,7 @@ uint16_t pc_read_key() {
             TheTerminal.bell_armed = true;
             return key.word;
         }
-        const int timeout = TheTerminal.input.empty() ? -1 : kEscapeDelayMs;
-        wait_for_input(timeout);
+        wait_for_input(input_wait_limit_ms());
     }
 }
 

@@ -68,16 +68,48 @@ std::string printable(const std::string& bytes) {
     return out;
 }
 
-void expect_decodes(const DecodeCase& c) {
-    size_t left = 0;
-    const std::vector<KeyEvent> events = decode_all(c.bytes, c.complete, &left);
-    SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
-    EXPECT_EQ(left, c.left);
+// Decodes `bytes` as they would come one read at a time, each byte its own read: decoded
+// with `complete` false after every byte, then once more with `complete` as given.
+std::vector<KeyEvent> decode_byte_by_byte(const std::string& bytes, bool complete, size_t* left) {
+    std::vector<KeyEvent> events;
+    std::string pending;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        const bool last = i == bytes.size();
+        if (!last) {
+            pending += bytes[i];
+        }
+        size_t pending_left = 0;
+        const std::vector<KeyEvent> more = decode_all(pending, last && complete, &pending_left);
+        events.insert(events.end(), more.begin(), more.end());
+        pending.erase(0, pending.size() - pending_left);
+    }
+    *left = pending.size();
+    return events;
+}
+
+void expect_events(const std::vector<KeyEvent>& events, const DecodeCase& c) {
     ASSERT_EQ(events.size(), c.events.size());
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].key, c.events[i].key) << "event " << i;
         EXPECT_EQ(events[i].modifiers, c.events[i].modifiers) << "event " << i;
         EXPECT_EQ(events[i].action, c.events[i].action) << "event " << i;
+    }
+}
+
+// Checks the case with the bytes all in one read, and with each byte in a read of its own:
+// where the reads split the input must not change the keys.
+void expect_decodes(const DecodeCase& c) {
+    SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+    size_t left = 0;
+    {
+        SCOPED_TRACE("all at once");
+        expect_events(decode_all(c.bytes, c.complete, &left), c);
+        EXPECT_EQ(left, c.left);
+    }
+    {
+        SCOPED_TRACE("byte by byte");
+        expect_events(decode_byte_by_byte(c.bytes, c.complete, &left), c);
+        EXPECT_EQ(left, c.left);
     }
 }
 
@@ -116,6 +148,19 @@ TEST(KeyDecoder, LegacyBytes) {
          {{3, C, P}, {43, C, P}, {27, C, P}, {7, C, P}, {12, C, P}}},
         {"non-ASCII character is no key", "\xC3\xA9t", true, {{20, 0, P}}},
         {"unfinished UTF-8 waits", "\xC3", false, {}, 1},
+        {"unfinished UTF-8 after the delay is dropped", "\xE2\x94", true, {}},
+        {"three- and four-byte characters", "\xE2\x94\x80\xF0\x9F\x98\x80t", true, {{20, 0, P}}},
+        {"stray lead byte does not swallow Down", "\xE1\x1B[B", false, {{kKeyDown, 0, P}}},
+        {"stray lead byte does not swallow Ctrl+Z", "\xC0\x1A", false, {{44, C, P}}},
+        {"lead byte cut short by a letter", "\xF0\x9Ft", false, {{20, 0, P}}},
+        {"bytes that start nothing: continuation, C0, C1, F5-FF",
+         "\x80t\xBFt\xC1t\xF5t\xFFt",
+         false,
+         {{20, 0, P}, {20, 0, P}, {20, 0, P}, {20, 0, P}, {20, 0, P}}},
+        {"overlong, surrogate and past U+10FFFF are no characters",
+         "\xE0\x80t\xED\xA0\x80t\xF4\x90\x80\x80t",
+         false,
+         {{20, 0, P}, {20, 0, P}, {20, 0, P}}},
     };
     for (const DecodeCase& c : cases) {
         expect_decodes(c);
@@ -131,6 +176,13 @@ TEST(KeyDecoder, EscapeAndAlt) {
         {"ESC control byte is Ctrl+Alt", "\x1B\x14", false, {{20, C | A, P}}},
         {"ESC ESC after the delay is Alt+Esc", "\x1B\x1B", true, {{kKeyEsc, A, P}}},
         {"ESC ESC waits", "\x1B\x1B", false, {}, 2},
+        {"a third ESC starts a new key", "\x1B\x1B\x1B", true, {{kKeyEsc, A, P}, {kKeyEsc, 0, P}}},
+        {"a third ESC waits on its own", "\x1B\x1B\x1B", false, {{kKeyEsc, A, P}}, 1},
+        {"Alt+Esc then Up", "\x1B\x1B\x1B[A", false, {{kKeyEsc, A, P}, {kKeyUp, 0, P}}},
+        {"four ESC are Alt+Esc twice",
+         "\x1B\x1B\x1B\x1B",
+         true,
+         {{kKeyEsc, A, P}, {kKeyEsc, A, P}}},
         {"ESC before a sequence is Alt", "\x1B\x1B[A", false, {{kKeyUp, A, P}}},
         {"ESC [ after the delay is Alt+[", "\x1B[", true, {{26, A, P}}},
         {"ESC O after the delay is Alt+Shift+O", "\x1BO", true, {{24, A | S, P}}},
@@ -197,6 +249,16 @@ TEST(KeyDecoder, LegacySequences) {
           {kKeyPageUp, 0, P},
           {kKeyDelete, 0, P}}},
         {"keypad 5 without Num Lock", "\x1B[E", false, {{kKeyKeypad5, 0, P}}},
+        {"SS3 with a key number and modifiers",
+         "\x1BO1;2P\x1BO0;2m\x1BO0;2k\x1BO1;5A",
+         false,
+         {{kKeyF1, S, P}, {kKeyKeypadMinus, S, P}, {kKeyKeypadPlus, S, P}, {kKeyUp, C, P}}},
+        {"SS3 with the modifier alone",
+         "\x1BO2P\x1BO5m",
+         false,
+         {{kKeyF1, S, P}, {kKeyKeypadMinus, C, P}}},
+        {"SS3 broken by ESC: the next key survives", "\x1BO1;\x1B[A", false, {{kKeyUp, 0, P}}},
+        {"Linux console F-key broken by ESC", "\x1B[[\x1B[A", false, {{kKeyUp, 0, P}}},
         {"modifyOtherKeys",
          "\x1B[27;5;9~\x1B[27;3;116~\x1B[27;7;116~\x1B[27;6;84~",
          false,
@@ -205,6 +267,7 @@ TEST(KeyDecoder, LegacySequences) {
         {"Linux console F1-F5", "\x1B[[A\x1B[[E", false, {{kKeyF1, 0, P}, {63, 0, P}}},
         {"meta bit 8 is dropped", "\x1B[1;9A", false, {{kKeyUp, 0, P}}},
         {"terminal replies are no keys", "\x1B[?1;2c\x1B[?11u\x1B[>0;10;1c", false, {}},
+        {"Esc, then a reply within the Esc delay", "\x1B\x1B[?62;22c", false, {{kKeyEsc, 0, P}}},
         {"unknown final byte is no key", "\x1B[5X", false, {}},
     };
     for (const DecodeCase& c : cases) {
@@ -272,6 +335,53 @@ TEST(KeyDecoder, KittyProtocol) {
     };
     for (const DecodeCase& c : cases) {
         expect_decodes(c);
+    }
+}
+
+// Floods far past what the read loop keeps waiting: each decodes without running out of
+// stack, and every step uses one sequence's worth of bytes.
+TEST(KeyDecoder, Floods) {
+    struct Flood {
+        const char* what;
+        std::string bytes;
+        size_t events;  // with complete true
+    };
+    const Flood floods[] = {
+        {"ESC bytes", std::string(1000001, '\x1B'), 500001},
+        {"ESC bytes then Up (the last pair Alt+Up)", std::string(1000000, '\x1B') + "[A", 500000},
+        {"one CSI with endless parameters", "\x1B[" + std::string(100000, '1') + "A", 0},
+        {"one SS3 with endless parameters", "\x1BO" + std::string(100000, ';') + "P", 1},
+        {"lead bytes", std::string(100000, '\xF0'), 0},
+    };
+    for (const Flood& f : floods) {
+        SCOPED_TRACE(f.what);
+        size_t left = 0;
+        EXPECT_EQ(decode_all(f.bytes, true, &left).size(), f.events);
+        EXPECT_EQ(left, 0u);
+    }
+}
+
+TEST(KeyDecoder, NoiseDroppedPastTheLimit) {
+    const std::string esc(1, '\x1B');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t dropped;
+    };
+    const Case cases[] = {
+        {"up to the limit nothing", std::string(kPendingInputLimit, 'a'), 0},
+        {"no ESC: all", std::string(kPendingInputLimit + 1, 'a'), kPendingInputLimit + 1},
+        {"before the last ESC", std::string(4000, 'a') + esc + "[A" + std::string(1000, '1'), 4000},
+        {"ESC flood: all but the last", std::string(5000, '\x1B'), 4999},
+        {"the last sequence alone too long",
+         std::string(10, 'a') + esc + "[" + std::string(kPendingInputLimit, '1'),
+         kPendingInputLimit + 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            input_noise_length(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+            c.dropped);
     }
 }
 

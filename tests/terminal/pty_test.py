@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qmk_terminal import TargetDirectory, read_file  # noqa: E402
+from qmk_terminal import CRASH_PROBE, TargetDirectory, read_file  # noqa: E402
 
 KITTY_PUSH = b"\x1b[>11u"
 KITTY_POP = b"\x1b[<u"
@@ -180,6 +180,132 @@ class EndingSignals(TargetDirectory):
                     self.assert_files_unchanged()
                     run.close()
                     self.runs.remove(run)
+
+
+FRAME_END = b"\x1b[8;16H"  # the cursor placed on the New Hot Key row: the frame is complete
+
+
+class FirstFrame(TargetDirectory):
+    """The first frame does not wait for the answers to the keyboard-protocol query; they
+    are read with the keys whenever they come, and are never keys."""
+
+    def hot_key(self, run, expected):
+        return run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "), expected)
+
+    def test_keys_before_late_answers_then_the_protocol(self):
+        for kitty in (False, True):
+            with self.subTest(kitty=kitty):
+                run = self.pty_run(kitty=kitty, answer_delay=None)
+                self.assertTrue(run.wait_output(FRAME_END), run.output[-200:])
+                self.assertIn(b"\x1b[?u\x1b[c", run.output)
+                self.assertIn("Old Hot Key: (Alt) Q", run.screen.row_text(6))
+                run.pump(0.1)
+                self.assertNotIn(KITTY_PUSH, run.output)
+                self.assertNotIn(LEGACY_MODES, run.output)
+                # Keys as an xterm sends them before any mode is set.
+                run.send(b"\x1bx")
+                self.assertEqual(self.hot_key(run, "(Alt) X"), "(Alt) X")
+                before_answers = len(run.output)
+                # The answers, cut in two with a pause longer than the Esc delay.
+                if kitty:
+                    run.send(b"\x1b[?0u\x1b[?6", settle=0.1)
+                else:
+                    run.send(b"\x1b[?6", settle=0.1)
+                run.send(b"2;22c", settle=0.2)
+                modes = KITTY_PUSH if kitty else LEGACY_MODES
+                after = bytes(run.output[before_answers:])
+                self.assertIn(modes, after, "keyboard modes set once the answers came")
+                self.assertEqual(run.output.count(modes), 1)
+                self.assertNotIn(b"\a", after, "the answers are no keys: no refusal")
+                self.assertEqual(self.hot_key(run, "(Alt) X"), "(Alt) X")
+                if kitty:
+                    run.send(b"\x1b[116;7u")  # Ctrl+Alt+T in the kitty protocol
+                else:
+                    run.send(b"\x1b[27;7;116~")  # Ctrl+Alt+T under modifyOtherKeys
+                self.assertEqual(self.hot_key(run, "(Ctrl)(Alt) T"), "(Ctrl)(Alt) T")
+                run.send(b"\x1b[27u" if kitty else b"\x1b")
+                self.assertEqual(run.wait_exit(), 0)
+                undo = KITTY_POP if kitty else LEGACY_UNDO
+                self.assertTrue(bytes(run.output).endswith(
+                    undo + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE))
+                run.close()
+                self.runs.remove(run)
+
+    def test_a_terminal_that_never_answers_is_taken_for_a_legacy_one(self):
+        run = self.pty_run(kitty=False, answer_delay=None)
+        self.assertTrue(run.wait_output(FRAME_END))
+        self.assertTrue(run.wait_output(LEGACY_MODES, timeout=10), "given up after a second")
+        run.send(b"\x1b[B")
+        self.assertEqual(run.eventually(lambda: (run.screen.row, run.screen.column), (8, 19)),
+                         (8, 19))
+        run.send(b"\x1b")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue(bytes(run.output).endswith(
+            LEGACY_UNDO + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE))
+
+    def test_leaving_before_the_answers_reads_them_first(self):
+        """Esc before the answers came: qmk reads them before it gives the terminal back,
+        so that they never reach the shell as typed text."""
+        run = self.pty_run(kitty=True, answer_delay=None)
+        self.assertTrue(run.wait_output(FRAME_END))
+        run.send(b"\x1b", settle=0.3)
+        self.assertIsNone(run.wait_exit(timeout=0.2), "waits for the answers")
+        run.answer()
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue(bytes(run.output).endswith(
+            KITTY_POP + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE))
+        self.assert_files_unchanged()
+
+
+class Crash(TargetDirectory):
+    def test_stack_overflow_restores_the_terminal(self):
+        """A real stack overflow, not a SIGSEGV sent from outside: the handler has only the
+        alternate signal stack to run on."""
+        self.assertTrue(CRASH_PROBE, "QMK_CRASH_PROBE must name the crash probe")
+        for kitty in (False, True):
+            with self.subTest(kitty=kitty):
+                run = self.pty_run(kitty=kitty, program=CRASH_PROBE)
+                self.assertTrue(run.wait_output(b"crash probe"), run.output[-200:])
+                modes = KITTY_PUSH if kitty else LEGACY_MODES
+                self.assertTrue(run.eventually(lambda: modes in run.output, True),
+                                "keyboard modes set")
+                self.assertFalse(termios.tcgetattr(run.fd)[3] & termios.ICANON)
+                run.send(b"x", settle=0.05)
+                self.assertEqual(run.wait_exit(timeout=20), -signal.SIGSEGV)
+                undo = KITTY_POP if kitty else LEGACY_UNDO
+                tail = bytes(run.output[run.output.rfind(undo):])
+                self.assertEqual(tail, undo + b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE)
+                self.assertFalse(run.screen.alternate)
+                local_modes = termios.tcgetattr(run.fd)[3]
+                self.assertTrue(local_modes & termios.ICANON and local_modes & termios.ECHO
+                                and local_modes & termios.ISIG, "cooked mode back")
+                run.close()
+                self.runs.remove(run)
+
+
+class InputFlood(TargetDirectory):
+    def test_a_flood_of_escape_bytes_is_survived(self):
+        """100 000 ESC bytes in a row (pairs of Alt+Esc, which the PC ignores): qmk neither
+        crashes nor stops answering, and the terminal comes back when it ends."""
+        run = self.pty_run(kitty=False)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        flood = b"\x1b" * 100000
+        for start in range(0, len(flood), 4096):
+            os.write(run.fd, flood[start:start + 4096])
+            run.pump(0)
+        run.pump(0.3)
+        # Bytes dropped as noise may leave one ESC alone, which is Esc: the run then ends
+        # without writing, as Esc does.
+        if run.wait_exit(timeout=0.2) is None:
+            run.send(b"\x1b[B")
+            self.assertEqual(run.eventually(lambda: (run.screen.row, run.screen.column),
+                                            (8, 19)), (8, 19), "still reading keys")
+            run.send(b"\x1b")
+            self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(os.waitstatus_to_exitcode(run.exit_status), 0)
+        self.assertFalse(run.screen.alternate)
+        self.assert_files_unchanged()
 
 
 class StopAndContinue(TargetDirectory):

@@ -8,6 +8,7 @@ plays the terminal itself, so that the bytes qmk writes can be read exactly.
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import struct
@@ -19,6 +20,7 @@ import time
 import unittest
 
 QMK = os.environ.get("QMK_BINARY", "")
+CRASH_PROBE = os.environ.get("QMK_CRASH_PROBE", "")
 MAKE_TARGET = os.environ.get("QMK_MAKE_TARGET", "")
 
 # Settings of the target the tests start from: text yellow on blue, highlight black on
@@ -299,20 +301,29 @@ class PtyRun:
     keeps every byte qmk writes with the time it arrived."""
 
     def __init__(self, directory, kitty=False, width=80, height=25, env=None,
-                 job_control=False):
+                 job_control=False, program=None, answer_delay=0.0):
         """With `job_control`, qmk runs in a process group of its own in the foreground, as
         a shell with job control starts it, so that it can be stopped (a lone process
         group of a session is orphaned, and the system ignores stop signals to it); its
-        process id is then in qmk_pid."""
+        process id is then in qmk_pid. `program` (a path, or a list of a path and its
+        arguments) runs instead of qmk, without core dumps. `started` is the time just before
+        the process was made.
+        The query is answered `answer_delay` seconds after it was read (None: never)."""
         self.kitty = kitty
+        self.answer_delay = answer_delay
+        self.asked_at = None
+        self.answered_at = None
         self.screen = VirtualScreen(width, height)
         self.output = bytearray()
         self.arrivals = []  # (time, offset in output) of each read
         pid_file = os.path.join(directory, "qmk.pid")
         if os.path.exists(pid_file):
             os.remove(pid_file)
+        self.started = time.time()
+        exec_read, exec_write = os.pipe()
         pid, fd = pty.fork()
         if pid == 0:
+            os.close(exec_read)
             os.chdir(directory)
             environment = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color"}
             environment.update(env or {})
@@ -328,8 +339,16 @@ class PtyRun:
                     f.write(str(job))
                 _, status = os.waitpid(job, 0)
                 os._exit(os.waitstatus_to_exitcode(status) & 0xFF)
-            os.execve(QMK, [QMK], environment)
+            argv = [QMK]
+            if program:
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                argv = list(program) if isinstance(program, (list, tuple)) else [program]
+            os.write(exec_write, repr(time.time()).encode())
+            os.execve(argv[0], argv, environment)
         self.pid, self.fd = pid, fd
+        os.close(exec_write)
+        self._exec_read = exec_read
+        self._exec_at = None
         self.qmk_pid = pid
         if job_control:
             while not os.path.exists(pid_file) or os.path.getsize(pid_file) == 0:
@@ -340,16 +359,40 @@ class PtyRun:
         self.exit_status = None
         self.answered = False
 
+    @property
+    def exec_at(self):
+        """The time just before the program was started (its execve), as the child saw it;
+        without job control."""
+        if self._exec_at is None:
+            with os.fdopen(self._exec_read, "rb") as f:
+                self._exec_at = float(f.read().decode())
+        return self._exec_at
+
+    def answer(self):
+        """Sends the terminal's answers to the keyboard-protocol query now."""
+        self.answered = True
+        self.answered_at = time.time()
+        reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
+        os.write(self.fd, reply)
+
     def pump(self, seconds):
-        """Reads what qmk writes for `seconds`, answering its query once."""
+        """Reads what qmk writes for `seconds`, answering its query once, when due."""
         deadline = time.time() + seconds
         while True:
-            left = deadline - time.time()
+            now = time.time()
+            left = deadline - now
             if left <= 0:
                 return
+            if self.asked_at is not None and not self.answered and \
+                    self.answer_delay is not None:
+                due = self.asked_at + self.answer_delay
+                if now >= due:
+                    self.answer()
+                    continue
+                left = min(left, due - now)
             ready, _, _ = select.select([self.fd], [], [], left)
             if not ready:
-                return
+                continue
             try:
                 data = os.read(self.fd, 65536)
             except OSError:
@@ -359,10 +402,8 @@ class PtyRun:
             self.arrivals.append((time.time(), len(self.output)))
             self.output += data
             self.screen.feed(data)
-            if not self.answered and b"\x1b[c" in self.output:
-                self.answered = True
-                reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
-                os.write(self.fd, reply)
+            if self.asked_at is None and b"\x1b[c" in self.output:
+                self.asked_at = time.time()
 
     def wait_output(self, needle, timeout=5.0):
         deadline = time.time() + timeout
@@ -406,6 +447,8 @@ class PtyRun:
             except OSError:
                 pass
         os.close(self.fd)
+        if self._exec_at is None:
+            os.close(self._exec_read)
 
 
 class TargetDirectory(unittest.TestCase):
