@@ -1064,6 +1064,9 @@ def key_rows():
                 continue
             rows.append(((), modifiers, scan, name, code))
     by_name = {name: (scan, code) for scan, name, code in PC_KEYS}
+    # Print Screen: only Ctrl+PrtSc is a key word (0xB7: its scan code 37h after the E0
+    # prefix, as the Linux build names it); alone or with Shift it prints the screen.
+    rows.append(((), ("Control_L",), 0xB7, "Print", 107))
     for modifier, names in (("Shift_R", ("a", "1", "F1", "KP_Subtract", "Tab")),
                             ("Control_R", ("x", "Left", "F2")), ("Alt_R", ("t", "1", "F1"))):
         for name in names:
@@ -1091,7 +1094,7 @@ def read_key_data(path):
         for line in f:
             if not line.strip() or line.startswith("#"):
                 continue
-            combo, scan, held, shift, word = line.split()
+            combo, scan, held, shift, word = line.split()[:5]
             if word == "reserved":
                 continue
             rows[combo] = (int(scan, 16), int(held, 16), int(shift, 16),
@@ -1108,12 +1111,14 @@ def write_key_data(path, observed):
             "# of the key; the shift-state byte of the locks and modifiers held; the byte at\n"
             "# 0040:0017 read right after the key (bit 7, the Insert state that the Insert key\n"
             "# toggles, left out; the same as held where no key came); the int 16h AH=00h key\n"
-            "# word, or - where the BIOS gave no key. All hexadecimal.\n"
+            "# word, or - where the BIOS gave no key. All hexadecimal. Rows marked differs:\n"
+            "# DOSBox's BIOS is known to give another key there than the PC's.\n"
             "# The rows marked reserved at the end were not recorded: DOSBox keeps those\n"
             "# combinations for itself.\n")
         for combo, scan, held, shift, word in observed:
-            f.write("%-28s %02X %02X %02X %s\n" % (combo, scan, held, shift,
-                                                   "-" if word is None else "%04X" % word))
+            f.write("%-28s %02X %02X %02X %s%s\n" % (
+                combo, scan, held, shift, "-" if word is None else "%04X" % word,
+                " differs" if combo in DOSBOX_DIFFERENCES else ""))
         # The combinations DOSBox keeps, marked so that users of the recording can tell
         # them from keys the BIOS gives nothing for.
         scans = {name: scan for scan, name, _ in PC_KEYS}
@@ -1135,6 +1140,8 @@ DOSBOX_DIFFERENCES = {
     # DOSBox lets Num Lock win over Shift on the keypad (Num Lock and Shift give the digit);
     # the PC's Shift turns Num Lock round, and keypad 5 without either gives no key.
     "Num_Lock+Shift_L+KP_5": "Shift does not cancel Num Lock in DOSBox",
+    # The PC's BIOS gives 7200h for Ctrl+PrtSc; DOSBox's gives nothing.
+    "Control_L+Print": "no Ctrl+PrtSc in DOSBox",
 }
 
 

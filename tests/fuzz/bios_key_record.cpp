@@ -18,14 +18,16 @@ BiosKeyRecord read_bios_key_record(const std::string& path) {
             continue;
         }
         // combination, scan code, shift byte held, shift byte read, key word ("-": no key;
-        // "reserved": not recorded), all hexadecimal.
+        // "reserved": not recorded), all hexadecimal; then "differs" where DOSBox's BIOS is
+        // known to give another key than the PC's.
         std::istringstream fields(line);
-        std::string combo, scan, held, read, word;
+        std::string combo, scan, held, read, word, mark;
         if (!(fields >> combo >> scan >> held >> read >> word)) {
             std::fprintf(stderr, "%s: bad line: %s\n", path.c_str(), line.c_str());
             std::exit(2);
         }
-        if (word == "reserved") {
+        fields >> mark;
+        if (word == "reserved" || mark == "differs") {
             record.reserved.insert(
                 {uint8_t(std::stoul(scan, nullptr, 16)), uint8_t(std::stoul(held, nullptr, 16))});
         } else if (word != "-") {

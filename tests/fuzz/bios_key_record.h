@@ -12,7 +12,7 @@ struct BiosKeyRecord {
     // Every key word (int 16h AH=00h) recorded; rows with no key are left out.
     std::set<uint16_t> words;
     // (scan code, shift-state byte held) of the combinations DOSBox keeps for itself, which
-    // the recording could not hold.
+    // the recording could not hold, and of those where its BIOS differs from the PC's.
     std::set<std::pair<uint8_t, uint8_t>> reserved;
 };
 

@@ -5,6 +5,9 @@
 // all of them decoded at once; a decode that does not wait (complete=false) agrees with
 // the one that may not wait (complete=true); every key word the events give is one that
 // the PC BIOS returned in the DOSBox recording, and the shift byte has bit 7 clear.
+// And in front of any input: a byte that cannot start a UTF-8 character, or a character
+// cut short, adds no key and changes none of the keys after it; ESC ESC before an ESC
+// adds exactly one Alt+Esc.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -126,6 +129,46 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
     }
 }
 
+bool same_events(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!same_event(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The events of `prefix` then `data`, decoded at once.
+std::vector<KeyEvent> decode_with_prefix(const std::vector<uint8_t>& prefix, const uint8_t* data,
+                                         size_t size) {
+    std::vector<uint8_t> bytes(prefix);
+    bytes.insert(bytes.end(), data, data + size);
+    return decode_at_once(bytes.data(), bytes.size());
+}
+
+void check_prefixes(const uint8_t* data, size_t size, const std::vector<KeyEvent>& events) {
+    // Bytes that cannot start a character: a stray continuation byte, 0xC0, 0xFF.
+    for (uint8_t stray : {uint8_t(0x80), uint8_t(0xC0), uint8_t(0xFF)}) {
+        if (!same_events(decode_with_prefix({stray}, data, size), events)) {
+            fail("a stray byte in front changed the keys after it", 0);
+        }
+    }
+    // A three-byte character cut short by a byte that is no continuation byte.
+    if ((data[0] & 0xC0) != 0x80 && !same_events(decode_with_prefix({0xE1}, data, size), events)) {
+        fail("a character cut short changed the keys after it", 0);
+    }
+    if (data[0] == 0x1B) {
+        std::vector<KeyEvent> with_alt_esc = {KeyEvent{kKeyEsc, kModAlt, KeyAction::kPress}};
+        with_alt_esc.insert(with_alt_esc.end(), events.begin(), events.end());
+        if (!same_events(decode_with_prefix({0x1B, 0x1B}, data, size), with_alt_esc)) {
+            fail("ESC ESC in front of an ESC is not one Alt+Esc", 0);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -151,5 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     check_bios_keys(at_once);
+    if (size + 2 <= kLargestInput) {
+        check_prefixes(data, size, at_once);
+    }
     return 0;
 }

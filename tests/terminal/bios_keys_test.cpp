@@ -134,8 +134,6 @@ int scan_code_read(uint16_t word) {
 TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
     std::ifstream file(QMK_BIOS_KEY_WORDS_FILE);
     ASSERT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
-    // DOSBox lets Num Lock win over Shift on the keypad; the PC's Shift turns it round.
-    const std::string dosbox_differs = "Num_Lock+Shift_L+KP_5";
     int rows = 0;
     std::string line;
     while (std::getline(file, line)) {
@@ -143,11 +141,13 @@ TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
             continue;
         }
         std::istringstream fields(line);
-        std::string combo, word;
+        std::string combo, word, mark;
         unsigned scan = 0, held = 0, read = 0;
         fields >> combo >> std::hex >> scan >> held >> read >> word;
         ASSERT_FALSE(fields.fail()) << line;
-        if (word == "reserved" || combo == dosbox_differs) {
+        // Rows marked "differs": DOSBox's BIOS gives another key there than the PC's.
+        fields >> mark;
+        if (word == "reserved" || mark == "differs") {
             continue;
         }
         ++rows;
