@@ -412,7 +412,8 @@ def markdown(measured):
                 cells.append("right")
             else:
                 cells.append("**%s**" % describe(result))
-        lines.append("| %s | %s | %s |" % (combo.replace("\\", "\\\\"), describe(pc),
+        on_pc = "not written (refused)" if pc is None else describe(pc)
+        lines.append("| %s | %s | %s |" % (combo.replace("\\", "\\\\"), on_pc,
                                             " | ".join(cells)))
     return "\n".join(lines) + "\n"
 
