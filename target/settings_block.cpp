@@ -24,7 +24,9 @@ int32_t find_marker(const uint8_t* image, uint16_t length, const char* marker) {
 }
 
 bool settings_block_fits(int32_t offset, uint16_t length) {
-    return offset >= 0 && offset + kSettingsBlockSize <= int32_t(length);
+    // Compared as length - offset so that no offset near INT32_MAX can overflow.
+    return offset >= 0 && offset <= int32_t(length) &&
+           int32_t(length) - offset >= kSettingsBlockSize;
 }
 
 void load_settings(const uint8_t* image, int32_t offset, EditorState* state) {

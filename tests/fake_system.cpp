@@ -16,7 +16,17 @@ struct OpenFile {
 };
 std::map<int, OpenFile> open_files;
 int next_handle = 5;
-std::vector<uint8_t*> allocations;
+// Blocks handed out by sys_allocate since the last reset; freed at the next reset and when
+// the test program ends, so that a leak checker sees every block accounted for.
+struct Allocations {
+    std::vector<uint8_t*> blocks;
+    ~Allocations() {
+        for (uint8_t* block : blocks) {
+            std::free(block);
+        }
+    }
+};
+Allocations allocations;
 
 void note(const std::string& entry) {
     sys.log.push_back(entry);
@@ -27,10 +37,10 @@ void note(const std::string& entry) {
 void reset() {
     sys = State();
     open_files.clear();
-    for (uint8_t* block : allocations) {
+    for (uint8_t* block : allocations.blocks) {
         std::free(block);
     }
-    allocations.clear();
+    allocations.blocks.clear();
 }
 
 void put_file(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -93,7 +103,7 @@ uint8_t* sys_allocate(uint16_t size) {
         return nullptr;
     }
     uint8_t* block = static_cast<uint8_t*>(std::malloc(size));
-    fake_system::allocations.push_back(block);
+    fake_system::allocations.blocks.push_back(block);
     return block;
 }
 

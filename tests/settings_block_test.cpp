@@ -57,11 +57,33 @@ TEST(FindMarker, NeedsEveryByteAndRestartsAfterAFalseStart) {
 }
 
 TEST(SettingsBlockFits, NeedsAllFiveBytesInsideTheImage) {
-    EXPECT_TRUE(settings_block_fits(14, 19));
-    EXPECT_FALSE(settings_block_fits(14, 18));
-    EXPECT_FALSE(settings_block_fits(14, 14));
-    EXPECT_FALSE(settings_block_fits(-1, 20000));
-    EXPECT_TRUE(settings_block_fits(19995, 20000));
+    const struct {
+        int32_t offset;
+        uint16_t length;
+        bool fits;
+    } cases[] = {
+        {14, 19, true},
+        {14, 18, false},
+        {14, 14, false},
+        {-1, 20000, false},
+        {19995, 20000, true},
+        {19996, 20000, false},
+        {0, 5, true},
+        {0, 4, false},
+        {0, 0, false},
+        {65530, 65535, true},
+        {65531, 65535, false},
+        // Offsets whose sum with the block size would overflow 32 bits.
+        {INT32_MAX, 65535, false},
+        {INT32_MAX - 4, 65535, false},
+        {INT32_MAX - 2, 0, false},
+        {INT32_MIN, 65535, false},
+        {-5, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " length " << c.length);
+        EXPECT_EQ(settings_block_fits(c.offset, c.length), c.fits);
+    }
 }
 
 // Sets the attribute words the way the editor does after a colour change.

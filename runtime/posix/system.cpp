@@ -11,6 +11,13 @@
 
 #include "runtime/posix/write_sequence.h"
 
+namespace {
+
+// The one block of the run. Never freed; held here so that it stays reachable to the end.
+uint8_t* the_block = nullptr;
+
+}  // namespace
+
 int sys_open_read(const char* name) {
     // Non-blocking so that a FIFO under the name cannot hang the open; only regular
     // files count as found.
@@ -62,7 +69,8 @@ int sys_close(int handle) {
 }
 
 uint8_t* sys_allocate(uint16_t size) {
-    return static_cast<uint8_t*>(malloc(size));
+    the_block = static_cast<uint8_t*>(malloc(size));
+    return the_block;
 }
 
 void sys_write_error(const char* text) {

@@ -1317,36 +1317,142 @@ def analyse_beep(rate, samples):
         total, measured, gap[1] - gap[0], 100 * position)
 
 
-# Keys pressed in DOSBox for the key test: (X key name, modifiers held, PC scan code of the
-# key). Lock keys are pressed on their own (scan code None) and change the state of the
-# keys after them.
-KEY_PRESSES = [
-    ("a", (), 30), ("a", ("Shift_L",), 30), ("a", ("Shift_R",), 30), ("t", ("Alt_L",), 20),
-    ("s", ("Alt_L",), 31), ("x", ("Control_L",), 45), ("x", ("Control_R",), 45),
-    ("c", ("Control_L", "Alt_L"), 46), ("1", (), 2), ("1", ("Shift_L",), 2),
-    ("1", ("Alt_L",), 2), ("minus", (), 12), ("minus", ("Shift_L",), 12),
-    ("equal", (), 13), ("equal", ("Shift_L",), 13), ("space", (), 57),
-    ("space", ("Shift_L",), 57), ("Return", (), 28), ("Tab", (), 15), ("Tab", ("Shift_L",), 15),
-    ("BackSpace", (), 14), ("F1", (), 59), ("F1", ("Shift_L",), 59), ("F2", ("Control_L",), 60),
-    ("F1", ("Alt_L",), 59), ("F10", (), 68), ("F10", ("Shift_L",), 68),
-    ("F10", ("Alt_L",), 68), ("Up", (), 72), ("Down", (), 80), ("Left", (), 75),
-    ("Right", (), 77), ("Home", (), 71), ("End", (), 79), ("Prior", (), 73), ("Next", (), 81),
-    ("Insert", (), 82), ("Delete", (), 83), ("Up", ("Control_L",), 72),
-    ("Left", ("Control_L",), 75), ("KP_Subtract", (), 74), ("KP_Add", (), 78),
-    ("KP_Subtract", ("Shift_L",), 74), ("F11", (), 87), ("F12", (), 88),
-    ("Caps_Lock", (), None), ("a", (), 30), ("a", ("Shift_L",), 30), ("1", (), 2),
-    ("Caps_Lock", (), None), ("Num_Lock", (), None), ("KP_8", (), 72), ("KP_Subtract", (), 74),
-    ("Num_Lock", (), None), ("KP_8", (), 72),
+# The PC keys of the key recording: (PC scan code, name, X key code). On the X server's
+# evdev map the key code of scan codes 1-88 is the scan code plus 8; the separate cursor
+# block, keypad Enter and / and Print Screen have codes of their own and share the scan
+# code of the keypad key (or of Enter and /) as int 16h AH=00h reads them.
+PC_KEY_NAMES = {
+    1: "Esc", 2: "1", 3: "2", 4: "3", 5: "4", 6: "5", 7: "6", 8: "7", 9: "8", 10: "9",
+    11: "0", 12: "minus", 13: "equal", 14: "BackSpace", 15: "Tab", 16: "q", 17: "w", 18: "e",
+    19: "r", 20: "t", 21: "y", 22: "u", 23: "i", 24: "o", 25: "p", 26: "bracketleft",
+    27: "bracketright", 28: "Return", 30: "a", 31: "s", 32: "d", 33: "f", 34: "g", 35: "h",
+    36: "j", 37: "k", 38: "l", 39: "semicolon", 40: "apostrophe", 41: "grave",
+    43: "backslash", 44: "z", 45: "x", 46: "c", 47: "v", 48: "b", 49: "n", 50: "m",
+    51: "comma", 52: "period", 53: "slash", 55: "KP_Multiply", 57: "space", 59: "F1",
+    60: "F2", 61: "F3", 62: "F4", 63: "F5", 64: "F6", 65: "F7", 66: "F8", 67: "F9",
+    68: "F10", 71: "KP_7", 72: "KP_8", 73: "KP_9", 74: "KP_Subtract", 75: "KP_4",
+    76: "KP_5", 77: "KP_6", 78: "KP_Add", 79: "KP_1", 80: "KP_2", 81: "KP_3", 82: "KP_0",
+    83: "KP_Decimal", 87: "F11", 88: "F12",
+}
+PC_KEYS = [(scan, name, scan + 8) for scan, name in sorted(PC_KEY_NAMES.items())] + [
+    (71, "Home", 110), (72, "Up", 111), (73, "Prior", 112), (75, "Left", 113),
+    (77, "Right", 114), (79, "End", 115), (80, "Down", 116), (81, "Next", 117),
+    (82, "Insert", 118), (83, "Delete", 119), (28, "KP_Enter", 104), (53, "KP_Divide", 106),
 ]
-
-# Shift-state bits of the modifiers the key test holds.
+MODIFIER_CODES = {"Shift_L": 50, "Shift_R": 62, "Control_L": 37, "Control_R": 105,
+                  "Alt_L": 64, "Alt_R": 108}
+LOCK_CODES = {"Caps_Lock": 66, "Num_Lock": 77, "Scroll_Lock": 78}
+# Shift-state bits of the modifiers and locks.
 MODIFIER_BITS = {"Shift_R": 0x01, "Shift_L": 0x02, "Control_L": 0x04, "Control_R": 0x04,
-                 "Alt_L": 0x08}
+                 "Alt_L": 0x08, "Alt_R": 0x08, "Scroll_Lock": 0x10, "Num_Lock": 0x20,
+                 "Caps_Lock": 0x40}
+# Combinations DOSBox keeps for itself (its mapper, disk swap, captures, frame skip, its
+# own end, mouse capture, speed): never passed to the emulated BIOS, so not recorded.
+DOSBOX_RESERVED = {("Control_L", name) for name in
+                   ("F1", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12")} | {
+    ("Alt_L", "F12"), ("Alt_L", "Return"), ("Alt_L", "KP_Enter")}
+# The key pressed after each combination: its word (3B00h, F1 with no modifier) marks the
+# end of what the combination gave.
+SENTINEL_CODE = 67
+SENTINEL_WORD = 0x3B00
+
+
+def key_rows():
+    """The recorded rows: (locks on, modifiers held, scan code, key name, X key code). Every
+    key alone and with left Shift, left Ctrl and left Alt; the right-hand modifiers on a
+    few keys; then the keys that the locks change, with each lock on."""
+    rows = []
+    for modifiers in ((), ("Shift_L",), ("Control_L",), ("Alt_L",)):
+        for scan, name, code in PC_KEYS:
+            if modifiers and (modifiers[0], name) in DOSBOX_RESERVED:
+                continue
+            rows.append(((), modifiers, scan, name, code))
+    by_name = {name: (scan, code) for scan, name, code in PC_KEYS}
+    # Print Screen: only Ctrl+PrtSc is a key word (0xB7: its scan code 37h after the E0
+    # prefix, as the Linux build names it); alone or with Shift it prints the screen.
+    rows.append(((), ("Control_L",), 0xB7, "Print", 107))
+    for modifier, names in (("Shift_R", ("a", "1", "F1", "KP_Subtract", "Tab")),
+                            ("Control_R", ("x", "Left", "F2")), ("Alt_R", ("t", "1", "F1"))):
+        for name in names:
+            rows.append(((), (modifier,), by_name[name][0], name, by_name[name][1]))
+    caps_keys = ("a", "z", "1", "semicolon", "KP_8", "Up")
+    numpad_keys = [name for scan, name, _ in PC_KEYS if 71 <= scan <= 83]
+    for lock, names, modifier_sets in (
+            ("Caps_Lock", caps_keys, ((), ("Shift_L",), ("Control_L",), ("Alt_L",))),
+            ("Num_Lock", numpad_keys, ((), ("Shift_L",))),
+            ("Scroll_Lock", ("a", "Up", "F1"), ((),))):
+        for modifiers in modifier_sets:
+            for name in names:
+                rows.append(((lock,), modifiers, by_name[name][0], name, by_name[name][1]))
+    return rows
+
+
+def row_name(locks, modifiers, name):
+    return "+".join(locks + modifiers + (name,))
+
+
+def read_key_data(path):
+    """Rows of a key-word data file: combination -> (scan, held, shift byte, word or None)."""
+    rows = {}
+    with open(path) as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            combo, scan, held, shift, word = line.split()[:5]
+            if word == "reserved":
+                continue
+            rows[combo] = (int(scan, 16), int(held, 16), int(shift, 16),
+                           None if word == "-" else int(word, 16))
+    return rows
+
+
+def write_key_data(path, observed):
+    with open(path, "w") as f:
+        f.write(
+            "# What the PC BIOS in DOSBox 0.74 (machine svga_s3) returned for each key and\n"
+            "# modifier combination, recorded by tests/dos/dosbox_tests.py keys --record with\n"
+            "# raw X key events. Columns: locks, modifiers and key as pressed; the PC scan code\n"
+            "# of the key; the shift-state byte of the locks and modifiers held; the byte at\n"
+            "# 0040:0017 read right after the key (bit 7, the Insert state that the Insert key\n"
+            "# toggles, left out; the same as held where no key came); the int 16h AH=00h key\n"
+            "# word, or - where the BIOS gave no key. All hexadecimal. Rows marked differs:\n"
+            "# DOSBox's BIOS is known to give another key there than the PC's.\n"
+            "# The rows marked reserved at the end were not recorded: DOSBox keeps those\n"
+            "# combinations for itself.\n")
+        for combo, scan, held, shift, word in observed:
+            f.write("%-28s %02X %02X %02X %s%s\n" % (
+                combo, scan, held, shift, "-" if word is None else "%04X" % word,
+                " differs" if combo in DOSBOX_DIFFERENCES else ""))
+        # The combinations DOSBox keeps, marked so that users of the recording can tell
+        # them from keys the BIOS gives nothing for.
+        scans = {name: scan for scan, name, _ in PC_KEYS}
+        for modifier, name in sorted(DOSBOX_RESERVED, key=lambda r: (r[0], scans[r[1]])):
+            bits = MODIFIER_BITS[modifier]
+            f.write("%-28s %02X %02X %02X reserved\n" % (
+                row_name((), (modifier,), name), scans[name], bits, bits))
+
+
+def scan_code_of(word):
+    """The scan code the editor reads from a key word; None for no key and for the Alt+keypad
+    character (scan code 0), which the editor does not take as a key either."""
+    return word >> 8 if word is not None and word >> 8 else None
+
+
+# Rows where DOSBox's BIOS is known to differ from the PC's, with the reason; the Linux build
+# follows the PC there.
+DOSBOX_DIFFERENCES = {
+    # DOSBox lets Num Lock win over Shift on the keypad (Num Lock and Shift give the digit);
+    # the PC's Shift turns Num Lock round, and keypad 5 without either gives no key.
+    "Num_Lock+Shift_L+KP_5": "Shift does not cancel Num Lock in DOSBox",
+    # The PC's BIOS gives 7200h for Ctrl+PrtSc; DOSBox's gives nothing.
+    "Control_L+Print": "no Ctrl+PrtSc in DOSBox",
+}
 
 
 def command_keys(options):
-    """Each key of KEY_PRESSES in DOSBox: the int 16h AH=00h word and shift byte its BIOS
-    gives (or that it gives no key), against the Linux build's bios_key_word."""
+    """Every row of key_rows() in DOSBox: the int 16h AH=00h word and shift byte its BIOS
+    gives (or that it gives no key), against the Linux build's bios_key_word and against
+    the committed recording (or, with --record, written as the new recording)."""
     display = Display()
     scenario = Scenario(options, "svga_s3")
     try:
@@ -1368,51 +1474,85 @@ def command_keys(options):
                 return []
             return [struct.unpack("<HBB", data[i:i + 4])[:2] for i in range(0, len(data) - 3, 4)]
 
-        observed = []  # (name, modifiers, scan, word or None, shift byte)
-        locks = 0
-        for name, modifiers, scan in KEY_PRESSES:
+        def press(codes, modifiers):
+            """Presses the keys of `codes` in turn with `modifiers` held, then the sentinel;
+            returns the records up to the sentinel's."""
             count = len(recorded())
-            session.key(name, modifiers)
-            if scan is None:
-                # Let the lock state settle before the next key depends on it.
-                time.sleep(0.3)
-                continue
-            # Generous: a loaded machine can take a while to pass the key on, and a late
-            # word would be taken for the next key's.
-            deadline = time.monotonic() + 2.5
-            while len(recorded()) == count and time.monotonic() < deadline:
-                time.sleep(0.05)
-            records = recorded()
-            check(len(records) <= count + 1, "one press gave %d keys" % (len(records) - count))
-            if len(records) > count:
-                word, shift = records[-1]
-                locks = shift & 0x70
-            else:
-                word = None
-                shift = locks
-                for modifier in modifiers:
-                    shift |= MODIFIER_BITS[modifier]
-            observed.append((name, modifiers, scan, word, shift))
-        session.key("Escape")
+            arguments = []
+            for modifier in modifiers:
+                arguments += ["keydown", str(MODIFIER_CODES[modifier])]
+            for code in codes:
+                # xdotool reads a one-digit argument as a key symbol: Esc goes by name.
+                arguments += ["key", "--delay", "40", "Escape" if code == 9 else str(code)]
+            for modifier in reversed(modifiers):
+                arguments += ["keyup", str(MODIFIER_CODES[modifier])]
+            arguments += ["key", "--delay", "40", str(SENTINEL_CODE)]
+            session.xdotool(*arguments)
+            # Generous: a loaded machine can take a while to pass the keys on.
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                records = recorded()[count:]
+                if records and records[-1][0] == SENTINEL_WORD:
+                    return records[:-1]
+                time.sleep(0.03)
+            raise TestFailure("the sentinel key never arrived after %s" % (modifiers + codes,))
+
+        observed = []  # (combination, scan, shift byte, word or None)
+        locks_on = ()
+        for locks, modifiers, scan, name, code in key_rows():
+            if locks != locks_on:
+                toggles = [LOCK_CODES[lock] for lock in set(locks) ^ set(locks_on)]
+                check(not press(toggles, ()), "a lock key gave a key word")
+                locks_on = locks
+            records = press([code], modifiers)
+            check(len(records) <= 1, "%s gave %d keys" % (row_name(locks, modifiers, name),
+                                                          len(records)))
+            held = 0
+            for bit in locks + modifiers:
+                held |= MODIFIER_BITS[bit]
+            word, shift = records[0] if records else (None, held)
+            observed.append((row_name(locks, modifiers, name), scan, held, shift & 0x7F, word))
+        if locks_on:
+            press([LOCK_CODES[lock] for lock in locks_on], ())
+        session.xdotool("key", "--delay", "40", "Escape", "key", "--delay", "40", "Escape")
         session.wait_exit()
 
-        questions = "".join("%x %x\n" % (scan, shift) for _, _, scan, _, shift in observed)
+        if options.record:
+            write_key_data(options.record, observed)
+            print("recorded %d rows in %s" % (len(observed), options.record))
+        # The Linux build is asked with the modifiers and locks held: the byte the BIOS
+        # reads back may already miss a modifier released before the key came (Alt+keypad).
+        questions = "".join("%x %x\n" % (scan, held) for _, scan, held, _, _ in observed)
         answers = subprocess.run([options.bios_key_words], input=questions, text=True,
                                  capture_output=True, check=True).stdout.split()
-        disagreements = []
-        for (name, modifiers, scan, word, shift), answer in zip(observed, answers):
-            linux = int(answer, 16)
-            dosbox = word if word is not None else 0
-            line = "%-26s scan %2d shift %02X: DOSBox %s, Linux build %04X" % (
-                "+".join(modifiers + (name,)), scan, shift,
-                "%04X" % word if word is not None else "no key", linux)
-            print(line)
-            if linux != dosbox:
-                disagreements.append(line)
         check(len(answers) == len(observed), "bios_key_words answered %d of %d" % (
             len(answers), len(observed)))
-        check(not disagreements, "the Linux translation disagrees with DOSBox's BIOS:\n"
-              + "\n".join(disagreements))
+        committed = read_key_data(options.key_data) if not options.record else {}
+        disagreements = []
+        other_words = 0
+        for (combo, scan, held, shift, word), answer in zip(observed, answers):
+            linux = int(answer, 16)
+            shown = "%04X" % word if word is not None else "no key"
+            line = "%-28s scan %02X held %02X read %02X: DOSBox %s, Linux build %04X" % (
+                combo, scan, held, shift, shown, linux)
+            # The editor takes the scan code only; the character byte may differ where the
+            # terminal cannot tell the keypad from the separate cursor keys.
+            if combo in DOSBOX_DIFFERENCES:
+                print("known DOSBox difference (%s): %s" % (DOSBOX_DIFFERENCES[combo], line))
+            elif scan_code_of(linux) != scan_code_of(word):
+                disagreements.append(line)
+            elif linux != (word or 0):
+                other_words += 1
+                print("same scan code, other character:", line)
+            if committed and committed.get(combo) != (scan, held, shift, word):
+                disagreements.append("%s; the committed recording has %s" % (
+                    line, committed.get(combo)))
+        if committed and len(committed) != len(observed):
+            disagreements.append("the committed recording has %d rows, this run %d" % (
+                len(committed), len(observed)))
+        print("%d rows recorded; %d with the same scan code but another character; "
+              "%d disagreements" % (len(observed), other_words, len(disagreements)))
+        check(not disagreements, "DOSBox's BIOS disagrees:\n" + "\n".join(disagreements))
     finally:
         scenario.cleanup(options.keep)
         display.close()
@@ -1438,6 +1578,8 @@ def main():
     parser.add_argument("--elf")
     parser.add_argument("--stack-size", type=int, help="bytes the DOS build keeps for its stack")
     parser.add_argument("--bios-key-words")
+    parser.add_argument("--key-data", help="the committed key recording to compare with")
+    parser.add_argument("--record", help="keys: write the recording to this file instead")
     parser.add_argument("--keep", action="store_true", help="keep the scenario directories")
     parser.add_argument("command")
     parser.add_argument("argument", nargs="?")

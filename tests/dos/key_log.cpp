@@ -3,14 +3,15 @@
 //
 // Creates READY, then for every key read with int 16h AH=00h appends four bytes to
 // KEYS.BIN: the key word (low byte, high byte) and the shift-state byte at 0040:0017 read
-// right after it, then a zero byte. Ends after recording Esc (key word 011Bh).
+// right after it, then a zero byte. Ends after recording Esc (key word 011Bh) twice in a
+// row, so that single Esc presses with any modifier are recorded like other keys.
 #include "console/pc.h"
 #include "runtime/system.h"
 #include "tests/dos/dos_helpers.h"
 
 namespace {
 constexpr uint16_t kEscWord = 0x011B;
-constexpr uint16_t kMostKeys = 256;
+constexpr uint16_t kMostKeys = 1024;
 uint8_t log_bytes[kMostKeys * 4];
 }  // namespace
 
@@ -18,6 +19,7 @@ int main() {
     const uint8_t ready = 1;
     write_whole_file("READY", &ready, 1);
     uint16_t count = 0;
+    uint16_t previous_word = 0;
     for (;;) {
         const uint16_t word = pc_read_key();
         const uint8_t shift = pc_shift_byte();
@@ -30,8 +32,9 @@ int main() {
             ++count;
         }
         write_whole_file("KEYS.BIN", log_bytes, uint16_t(count * 4));
-        if (word == kEscWord) {
+        if (word == kEscWord && previous_word == kEscWord) {
             return 0;
         }
+        previous_word = word;
     }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,6 +119,43 @@ TEST(BiosKeyWord, ScanCodesInTheHighByte) {
     for (int digit = 0; digit < 12; ++digit) {  // 1-9, 0, -, =
         EXPECT_EQ(bios_key_word(uint8_t(2 + digit), ALT) >> 8, 120 + digit);
     }
+}
+
+// The scan code the editor reads from a key word; -1 for no key and for the Alt+keypad
+// character (scan code 0), which the editor does not take as a key either.
+int scan_code_read(uint16_t word) {
+    return (word >> 8) != 0 ? word >> 8 : -1;
+}
+
+// Every row of the recording made in DOSBox (tests/dos/dosbox_tests.py keys): the table
+// gives the key the BIOS gave, by scan code, or no key where it gave none. The character
+// byte may differ where the recording pressed the separate cursor keys, which a terminal
+// does not tell from the keypad.
+TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
+    std::ifstream file(QMK_BIOS_KEY_WORDS_FILE);
+    ASSERT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
+    int rows = 0;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string combo, word, mark;
+        unsigned scan = 0, held = 0, read = 0;
+        fields >> combo >> std::hex >> scan >> held >> read >> word;
+        ASSERT_FALSE(fields.fail()) << line;
+        // Rows marked "differs": DOSBox's BIOS gives another key there than the PC's.
+        fields >> mark;
+        if (word == "reserved" || mark == "differs") {
+            continue;
+        }
+        ++rows;
+        const uint16_t bios = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
+        EXPECT_EQ(scan_code_read(bios_key_word(uint8_t(scan), uint8_t(held))), scan_code_read(bios))
+            << line;
+    }
+    EXPECT_GT(rows, 0) << "no rows read";
 }
 
 struct SequenceCase {
