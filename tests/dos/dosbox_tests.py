@@ -429,6 +429,19 @@ class Glyphs:
             self.shapes.setdefault(shape, character)
         self.foreground = [image.cell(5, colour)[0] for colour in range(16)]
         self.background = [image.cell(6, colour)[0] for colour in range(8)]
+        # Shapes without their lowest third, where the BIOS cursor blinks: a cell under the
+        # cursor is read from the rest when only one character has that rest.
+        self.tops = {}  # rest of a shape -> its lowest character, None when shapes differ
+        for character, shape in enumerate(self.shape_of):
+            top = self.top_of(shape)
+            if top not in self.tops:
+                self.tops[top] = character
+            elif self.tops[top] is not None and self.shape_of[self.tops[top]] != shape:
+                self.tops[top] = None
+
+    def top_of(self, shape):
+        width, height = self.cell_size
+        return shape[:(height - height // 3) * width]
 
     def decode_cell(self, pixels):
         colours = []
@@ -441,6 +454,10 @@ class Glyphs:
             return (" ", colours[0], colours[0])
         for fg, bg in ((colours[0], colours[1]), (colours[1], colours[0])):
             character = self.shapes.get(tuple(p == fg for p in pixels))
+            if character is not None and character not in (0, 0x20, 0xFF, 0xDB):
+                return (bytes([character]).decode("cp437"), fg, bg)
+        for fg, bg in ((colours[0], colours[1]), (colours[1], colours[0])):
+            character = self.tops.get(self.top_of(tuple(p == fg for p in pixels)))
             if character is not None and character not in (0, 0x20, 0xFF, 0xDB):
                 return (bytes([character]).decode("cp437"), fg, bg)
         return (None, None, None)
