@@ -85,6 +85,10 @@ bool colour_matches(VTermColor colour, int pc_colour, ColourDepth depth) {
         }
         case ColourDepth::k16:
             return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == ansi_number(pc_colour);
+        case ColourDepth::kVirtualConsole:
+            // Not replayed here: the console turns bold and blink into attribute bits, which a
+            // terminal emulator shows as styles; the virtual console test reads those bytes.
+            return false;
     }
     return false;
 }
