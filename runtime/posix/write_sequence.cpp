@@ -1,6 +1,7 @@
 // The Write on Linux, step by step:
 //   1. lock the target's directory (flock, at most kLockWaitMs) and check that the target
-//      is still the file that was loaded: same file, same length, same bytes;
+//      is still the file that was loaded: same file, same length, same bytes; a symbolic
+//      link to one of the names below is refused;
 //   2. remove this program's own stale temporary names, "QM.$$$" and "QM.BK$";
 //   3. write "QM.$$$" beside the target with the previous mode and owner, flush it, close
 //      it and read it back;
@@ -39,6 +40,7 @@ constexpr char kReadBackDiffers[] = "read back differs from the image written";
 constexpr char kOtherFile[] = "another file now has the name";
 constexpr char kOtherContents[] = "its bytes differ from those loaded";
 constexpr char kNotResolved[] = "not found where it was loaded from";
+constexpr char kOwnName[] = "a name the write keeps for its own files";
 
 // Bytes compared per read when a file is checked against bytes in memory.
 constexpr size_t kCompareChunk = 4096;
@@ -227,6 +229,22 @@ WriteReport check_unchanged() {
     return result;
 }
 
+// True when "QM.EXE" is a symbolic link to a name the Write itself removes or renames
+// over: "QM.$$$" beside the target, "QM.BK$" or "QM.BAK" in the current directory. Writing
+// it would lose the previous file (or, through a temporary name, every copy).
+bool target_has_own_name() {
+    if (strcmp(loaded.name, kTemporaryName) == 0) {
+        return true;
+    }
+    if (strcmp(loaded.name, kBackupName) != 0 && strcmp(loaded.name, kBackupBuildName) != 0) {
+        return false;
+    }
+    struct stat target_directory;
+    struct stat current;
+    return fstat(loaded.directory, &target_directory) == 0 && stat(".", &current) == 0 &&
+           target_directory.st_dev == current.st_dev && target_directory.st_ino == current.st_ino;
+}
+
 // Removes `name` when it is there; only this program's own temporary names are passed.
 void remove_stale(int directory, const char* name) {
     unlinkat(directory, name, 0);
@@ -273,6 +291,9 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
     WriteReport result = check_unchanged();
     if (result.failure != kWriteComplete) {
         return result;
+    }
+    if (target_has_own_name()) {
+        return failed(kWriteCreateFailed, loaded.shown_target, kOwnName);
     }
     remove_stale(loaded.directory, kTemporaryName);
     remove_stale(AT_FDCWD, kBackupBuildName);

@@ -442,6 +442,29 @@ class SymbolicLink(WriteCase):
     def test_a_link_to_another_file_system_copies_the_backup(self):
         self.check_link(self.tmpfs("1m"))
 
+    def test_a_link_to_a_name_of_the_write_is_refused(self):
+        # Written through, each would lose the previous file: QM.BAK would become the edited
+        # image, and a temporary name is removed by the next write.
+        # (directory of the file the link names, its name)
+        cases = [(".", "QM.BAK"), (".", "QM.BK$"), (".", "QM.$$$"), ("elsewhere", "QM.$$$")]
+        for where, name in cases:
+            with self.subTest(where=where, name=name):
+                work = os.path.join(self.root, "own%d" % len(os.listdir(self.root)))
+                os.makedirs(os.path.join(work, where), exist_ok=True)
+                target = os.path.normpath(os.path.join(work, where, name))
+                image = make_target(target)
+                os.symlink(os.path.join(where, name), os.path.join(work, "QM.EXE"))
+                def files():
+                    return {os.path.join(d, n): read(os.path.join(d, n))
+                            for d, _, names in os.walk(work) for n in names}
+                before = files()
+                status, errors = run_driver(work)
+                self.assertEqual(status, 1)
+                self.assertEqual(errors, "QM.EXE: can't open the file\n"
+                                 "%s: a name the write keeps for its own files\n" % target)
+                self.assertEqual(read(target), image)
+                self.assertEqual(files(), before)
+
 
 if __name__ == "__main__":
     unittest.main()
