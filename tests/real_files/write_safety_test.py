@@ -379,29 +379,31 @@ class Limits(WriteCase):
 
 
 class Permissions(WriteCase):
-    """Run as user 65534: root passes every permission check."""
+    """Mostly run as user 65534: root passes every permission check."""
 
     def test_mode_and_owner_are_kept(self):
-        # (mode and owner of QM.EXE, mode and owner of the new QM.EXE)
+        # (mode and owner (and group) of QM.EXE, who writes, umask,
+        #  mode and owner (and group) of the new QM.EXE)
         cases = [
-            ((0o640, NOBODY), (0o640, NOBODY)),
-            ((0o755, NOBODY), (0o755, NOBODY)),
-            ((0o444, NOBODY), (0o644, NOBODY)),
-            ((0o604, 0), (0o604, NOBODY)),  # another owner's file: ours, no wider
+            ((0o640, NOBODY), AS_NOBODY, 0, (0o640, NOBODY)),
+            ((0o755, NOBODY), AS_NOBODY, 0, (0o755, NOBODY)),
+            ((0o444, NOBODY), AS_NOBODY, 0, (0o644, NOBODY)),
+            ((0o604, 0), AS_NOBODY, 0, (0o604, NOBODY)),  # another owner's: ours, no wider
+            ((0o640, NOBODY), [], 0o077, (0o640, NOBODY)),  # root: the owner stays
         ]
-        for (mode, owner), (new_mode, new_owner) in cases:
-            with self.subTest(mode=oct(mode), owner=owner):
+        for (mode, owner), writer, umask, (new_mode, new_owner) in cases:
+            with self.subTest(mode=oct(mode), owner=owner, writer=writer, umask=oct(umask)):
                 directory, image = self.fresh(backup=None)
                 os.chmod(directory, 0o777)
                 target = os.path.join(directory, "QM.EXE")
                 os.chown(target, owner, owner)
                 os.chmod(target, mode)
-                status, errors = run_driver(directory, prefix=AS_NOBODY, umask=0)
+                status, errors = run_driver(directory, prefix=writer, umask=umask)
                 self.assertEqual((status, errors), (0, ""))
                 self.assert_final_state(directory, image, image)
                 info = os.stat(target)
                 self.assertEqual(stat.S_IMODE(info.st_mode), new_mode)
-                self.assertEqual(info.st_uid, new_owner)
+                self.assertEqual((info.st_uid, info.st_gid), (new_owner, new_owner))
 
     def test_unwritable_target_directory(self):
         target_directory = os.path.join(self.root, "locked")
