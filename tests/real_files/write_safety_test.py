@@ -100,6 +100,19 @@ def sequence_calls(directory, inject=()):
     return calls
 
 
+def first_read_back(directory):
+    """Which pread64 of a Write's run (for strace's when=) first reads QM.$$$ back; None
+    when none does."""
+    trace = os.path.join(directory, "..", "reads.txt")
+    subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=pread64", "-o", trace, "--",
+                    DRIVER], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    with open(trace) as f:
+        reads = [line for line in f if "pread64(" in line]
+    os.remove(trace)
+    return next((i for i, line in enumerate(reads, 1) if "QM.$$$>" in line), None)
+
+
 class WriteCase(unittest.TestCase):
     def setUp(self):
         if not DRIVER or not MAKE_TARGET:
@@ -352,6 +365,20 @@ class Limits(WriteCase):
         self.assertEqual(status, 1)
         self.assertEqual(errors, "write failed\nQM.$$$: No space left on device\n")
         self.assert_untouched(directory, image)
+
+    def test_read_back_that_fails_or_differs_is_a_failed_write(self):
+        # (what the first read of QM.$$$ gives, the reason line)
+        cases = [("error=EIO", "Input/output error"),
+                 ("retval=0", "read back differs from the image written")]
+        directory, _ = self.fresh()
+        first = first_read_back(directory)
+        self.assertIsNotNone(first, "QM.$$$ is read back before it is renamed")
+        for fault, reason in cases:
+            with self.subTest(fault=fault):
+                directory, image = self.fresh()
+                status, errors = run_driver(directory, ["pread64:%s:when=%d" % (fault, first)])
+                self.assertEqual((status, errors), (1, "write failed\nQM.$$$: %s\n" % reason))
+                self.assert_untouched(directory, image)
 
     def test_refused_link_copies_the_previous_file(self):
         directory, image = self.fresh()
