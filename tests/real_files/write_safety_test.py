@@ -100,17 +100,17 @@ def sequence_calls(directory, inject=()):
     return calls
 
 
-def first_read_back(directory):
-    """Which pread64 of a Write's run (for strace's when=) first reads QM.$$$ back; None
-    when none does."""
-    trace = os.path.join(directory, "..", "reads.txt")
-    subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=pread64", "-o", trace, "--",
+def traced(directory, calls):
+    """The lines strace prints for `calls` (comma-separated) in one Write's run, each
+    descriptor with the path it names."""
+    trace = os.path.join(directory, "..", "traced.txt")
+    subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=" + calls, "-o", trace, "--",
                     DRIVER], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True, timeout=120)
     with open(trace) as f:
-        reads = [line for line in f if "pread64(" in line]
+        lines = [line for line in f if re.match(r"^\d+\s+\w+\(", line)]
     os.remove(trace)
-    return next((i for i, line in enumerate(reads, 1) if "QM.$$$>" in line), None)
+    return lines
 
 
 class WriteCase(unittest.TestCase):
@@ -366,20 +366,6 @@ class Limits(WriteCase):
         self.assertEqual(errors, "write failed\nQM.$$$: No space left on device\n")
         self.assert_untouched(directory, image)
 
-    def test_read_back_that_fails_or_differs_is_a_failed_write(self):
-        # (what the first read of QM.$$$ gives, the reason line)
-        cases = [("error=EIO", "Input/output error"),
-                 ("retval=0", "read back differs from the image written")]
-        directory, _ = self.fresh()
-        first = first_read_back(directory)
-        self.assertIsNotNone(first, "QM.$$$ is read back before it is renamed")
-        for fault, reason in cases:
-            with self.subTest(fault=fault):
-                directory, image = self.fresh()
-                status, errors = run_driver(directory, ["pread64:%s:when=%d" % (fault, first)])
-                self.assertEqual((status, errors), (1, "write failed\nQM.$$$: %s\n" % reason))
-                self.assert_untouched(directory, image)
-
     def test_refused_link_copies_the_previous_file(self):
         directory, image = self.fresh()
         target = os.path.join(directory, "QM.EXE")
@@ -403,6 +389,41 @@ class Limits(WriteCase):
         self.assertEqual(errors, "write failed\nQM.BK$: No space left on device\n")
         self.assertEqual(read(os.path.join(directory, "QM.EXE")), image)
         self.assertEqual(listing(directory), {"QM.EXE"})
+
+
+class Flushes(WriteCase):
+    """QM.$$$ is on the disk and read back the same before anything is renamed."""
+
+    def test_a_failed_flush_close_or_read_back_is_a_failed_write(self):
+        # (call on QM.$$$, what its first call gives, the failure's lines)
+        cases = [
+            ("fsync", "error=EIO", "write failed\nQM.$$$: Input/output error\n"),
+            ("close", "error=EIO", "close failed\nQM.$$$: Input/output error\n"),
+            ("pread64", "error=EIO", "write failed\nQM.$$$: Input/output error\n"),
+            ("pread64", "retval=0",
+             "write failed\nQM.$$$: read back differs from the image written\n"),
+        ]
+        for call, fault, lines in cases:
+            with self.subTest(call=call, fault=fault):
+                traced_directory, _ = self.fresh()
+                on_temporary = [i for i, line in enumerate(traced(traced_directory, call), 1)
+                                if "QM.$$$>" in line]
+                self.assertNotEqual(on_temporary, [], "%s on QM.$$$" % call)
+                directory, image = self.fresh()
+                status, errors = run_driver(
+                    directory, ["%s:%s:when=%d" % (call, fault, on_temporary[0])])
+                self.assertEqual((status, errors), (1, lines))
+                self.assert_untouched(directory, image)
+
+    def test_the_directory_is_flushed_after_the_renames(self):
+        directory, _ = self.fresh()
+        lines = traced(directory, "fsync,renameat,renameat2")
+        renames = [i for i, line in enumerate(lines) if line.split()[1].startswith("rename")]
+        self.assertEqual(len(renames), 2, lines)
+        flushed = [i for i, line in enumerate(lines)
+                   if re.search(r"fsync\(\d+<%s>\)" % re.escape(os.path.realpath(directory)),
+                                line)]
+        self.assertTrue(any(i > renames[-1] for i in flushed), lines)
 
 
 class Permissions(WriteCase):
