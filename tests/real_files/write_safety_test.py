@@ -366,6 +366,20 @@ class Limits(WriteCase):
         self.assertEqual(errors, "write failed\nQM.$$$: No space left on device\n")
         self.assert_untouched(directory, image)
 
+    def test_a_refused_rename_leaves_whole_files_and_no_temporary_name(self):
+        # (which rename is refused, QM.BAK afterwards: the earlier backup, or the previous
+        #  file once QM.BK$ has replaced it)
+        cases = [(1, "QM.BAK", EARLIER_BACKUP), (2, "QM.EXE", None)]
+        for occurrence, named, backup in cases:
+            with self.subTest(rename=occurrence):
+                directory, image = self.fresh()
+                status, errors = run_driver(directory,
+                                            ["renameat:error=EACCES:when=%d" % occurrence])
+                self.assertEqual((status, errors),
+                                 (1, "rename failed\n%s: Permission denied\n" % named))
+                self.assert_untouched(directory, image, backup or image)
+                self.assertEqual(listing(directory), {"QM.EXE", "QM.BAK"})
+
     def test_refused_link_copies_the_previous_file(self):
         directory, image = self.fresh()
         target = os.path.join(directory, "QM.EXE")
