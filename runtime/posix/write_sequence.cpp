@@ -52,6 +52,10 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 struct LoadedTarget {
     int handle = -1;     // the descriptor it is read through, until closed
     int directory = -1;  // read-only descriptor of the directory that holds it; -1 if unknown
+    // Why that directory could not be opened (its lock needs a read-only descriptor), and
+    // its name for the message; 0 and empty when it was opened or never found.
+    int directory_error = 0;
+    char shown_directory[PATH_MAX] = {};
     char name[NAME_MAX + 1] = {};  // its name in that directory
     // Names for messages: plain names in the current directory, else with the directory.
     char shown_target[PATH_MAX + NAME_MAX + 2] = {};
@@ -403,6 +407,10 @@ void remember_loaded_target(int handle, const char* name) {
     snprintf(loaded.name, sizeof loaded.name, "%s", base);
     set_shown_names(directory, base);
     loaded.directory = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (loaded.directory < 0) {
+        loaded.directory_error = errno;
+        snprintf(loaded.shown_directory, sizeof loaded.shown_directory, "%s", directory);
+    }
 }
 
 void remember_loaded_bytes(int handle, const uint8_t* bytes, int32_t count) {
@@ -418,6 +426,9 @@ void forget_loaded_handle(int handle) {
 }
 
 WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
+    if (loaded.directory < 0 && loaded.directory_error != 0) {
+        return failed_with(kWriteCreateFailed, loaded.shown_directory, loaded.directory_error);
+    }
     if (loaded.directory < 0) {
         return failed(kWriteChanged, "QM.EXE", kNotResolved);
     }

@@ -467,6 +467,18 @@ class Permissions(WriteCase):
                 self.assertEqual(stat.S_IMODE(info.st_mode), new_mode)
                 self.assertEqual((info.st_uid, info.st_gid), (new_owner, new_owner))
 
+    def test_unreadable_current_directory(self):
+        # Writable and searchable but not readable: the lock needs a read-only descriptor.
+        directory, image = self.fresh(backup=None)
+        os.chown(os.path.join(directory, "QM.EXE"), NOBODY, NOBODY)
+        os.chown(directory, NOBODY, NOBODY)
+        os.chmod(directory, 0o333)
+        status, errors = run_driver(directory, prefix=AS_NOBODY)
+        self.assertEqual((status, errors), (1, "QM.EXE: can't open the file\n"
+                                               ".: Permission denied\n"))
+        self.assertEqual(read(os.path.join(directory, "QM.EXE")), image)
+        self.assertEqual(listing(directory), {"QM.EXE"})
+
     def test_unwritable_target_directory(self):
         target_directory = os.path.join(self.root, "locked")
         os.mkdir(target_directory, 0o755)
