@@ -190,7 +190,8 @@ WriteReport write_copy(int directory, const char* name, const char* shown, const
     return result;
 }
 
-// Takes the lock on the target's directory, trying for at most kLockWaitMs.
+// Takes the lock on the target's directory, trying for at most kLockWaitMs. A file system
+// that refuses the lock itself (ENOLCK) is no other qmk: nothing is written, for that reason.
 WriteReport lock_directory() {
     const struct timespec pause = {0, long(kLockRetryMs) * 1000000L};
     for (int waited = 0;; waited += kLockRetryMs) {
@@ -198,7 +199,10 @@ WriteReport lock_directory() {
             return complete();
         }
         const int error = errno;
-        if ((error != EWOULDBLOCK && error != EINTR) || waited >= kLockWaitMs) {
+        if (error != EWOULDBLOCK && error != EINTR) {
+            return failed_with(kWriteCreateFailed, loaded.shown_target, error);
+        }
+        if (waited >= kLockWaitMs) {
             return failed_with(kWriteInUse, loaded.shown_target, error);
         }
         nanosleep(&pause, nullptr);

@@ -261,6 +261,13 @@ class TwoWriters(WriteCase):
         self.assertGreaterEqual(waited, 4.9)
         self.assert_untouched(directory, image)
 
+    def test_a_file_system_without_locks_is_no_other_writer(self):
+        directory, image = self.fresh()
+        status, errors = run_driver(directory, ["flock:error=ENOLCK:when=1"])
+        self.assertEqual((status, errors), (1, "QM.EXE: can't open the file\n"
+                                               "QM.EXE: No locks available\n"))
+        self.assert_untouched(directory, image)
+
     def test_a_lock_given_back_within_the_wait_is_taken(self):
         directory, image = self.fresh()
         lock = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
