@@ -1,6 +1,7 @@
 // The Write on Linux, step by step:
 //   1. lock the target's directory (flock, at most kLockWaitMs) and check that the target
-//      is still the file that was loaded: same file, same length, same bytes;
+//      is still the file that was loaded: same file, same length, same bytes; a symbolic
+//      link to one of the names below is refused;
 //   2. remove this program's own stale temporary names, "QM.$$$" and "QM.BK$";
 //   3. write "QM.$$$" beside the target with the previous mode and owner, flush it, close
 //      it and read it back;
@@ -39,6 +40,7 @@ constexpr char kReadBackDiffers[] = "read back differs from the image written";
 constexpr char kOtherFile[] = "another file now has the name";
 constexpr char kOtherContents[] = "its bytes differ from those loaded";
 constexpr char kNotResolved[] = "not found where it was loaded from";
+constexpr char kOwnName[] = "a name the write keeps for its own files";
 
 // Bytes compared per read when a file is checked against bytes in memory.
 constexpr size_t kCompareChunk = 4096;
@@ -50,6 +52,10 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 struct LoadedTarget {
     int handle = -1;     // the descriptor it is read through, until closed
     int directory = -1;  // read-only descriptor of the directory that holds it; -1 if unknown
+    // Why that directory could not be opened (its lock needs a read-only descriptor), and
+    // its name for the message; 0 and empty when it was opened or never found.
+    int directory_error = 0;
+    char shown_directory[PATH_MAX] = {};
     char name[NAME_MAX + 1] = {};  // its name in that directory
     // Names for messages: plain names in the current directory, else with the directory.
     char shown_target[PATH_MAX + NAME_MAX + 2] = {};
@@ -184,7 +190,8 @@ WriteReport write_copy(int directory, const char* name, const char* shown, const
     return result;
 }
 
-// Takes the lock on the target's directory, trying for at most kLockWaitMs.
+// Takes the lock on the target's directory, trying for at most kLockWaitMs. A file system
+// that refuses the lock itself (ENOLCK) is no other qmk: nothing is written, for that reason.
 WriteReport lock_directory() {
     const struct timespec pause = {0, long(kLockRetryMs) * 1000000L};
     for (int waited = 0;; waited += kLockRetryMs) {
@@ -192,7 +199,10 @@ WriteReport lock_directory() {
             return complete();
         }
         const int error = errno;
-        if ((error != EWOULDBLOCK && error != EINTR) || waited >= kLockWaitMs) {
+        if (error != EWOULDBLOCK && error != EINTR) {
+            return failed_with(kWriteCreateFailed, loaded.shown_target, error);
+        }
+        if (waited >= kLockWaitMs) {
             return failed_with(kWriteInUse, loaded.shown_target, error);
         }
         nanosleep(&pause, nullptr);
@@ -225,6 +235,22 @@ WriteReport check_unchanged() {
     }
     close(handle);
     return result;
+}
+
+// True when "QM.EXE" is a symbolic link to a name the Write itself removes or renames
+// over: "QM.$$$" beside the target, "QM.BK$" or "QM.BAK" in the current directory. Writing
+// it would lose the previous file (or, through a temporary name, every copy).
+bool target_has_own_name() {
+    if (strcmp(loaded.name, kTemporaryName) == 0) {
+        return true;
+    }
+    if (strcmp(loaded.name, kBackupName) != 0 && strcmp(loaded.name, kBackupBuildName) != 0) {
+        return false;
+    }
+    struct stat target_directory;
+    struct stat current;
+    return fstat(loaded.directory, &target_directory) == 0 && stat(".", &current) == 0 &&
+           target_directory.st_dev == current.st_dev && target_directory.st_ino == current.st_ino;
 }
 
 // Removes `name` when it is there; only this program's own temporary names are passed.
@@ -273,6 +299,9 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
     WriteReport result = check_unchanged();
     if (result.failure != kWriteComplete) {
         return result;
+    }
+    if (target_has_own_name()) {
+        return failed(kWriteCreateFailed, loaded.shown_target, kOwnName);
     }
     remove_stale(loaded.directory, kTemporaryName);
     remove_stale(AT_FDCWD, kBackupBuildName);
@@ -382,6 +411,10 @@ void remember_loaded_target(int handle, const char* name) {
     snprintf(loaded.name, sizeof loaded.name, "%s", base);
     set_shown_names(directory, base);
     loaded.directory = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (loaded.directory < 0) {
+        loaded.directory_error = errno;
+        snprintf(loaded.shown_directory, sizeof loaded.shown_directory, "%s", directory);
+    }
 }
 
 void remember_loaded_bytes(int handle, const uint8_t* bytes, int32_t count) {
@@ -397,6 +430,9 @@ void forget_loaded_handle(int handle) {
 }
 
 WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
+    if (loaded.directory < 0 && loaded.directory_error != 0) {
+        return failed_with(kWriteCreateFailed, loaded.shown_directory, loaded.directory_error);
+    }
     if (loaded.directory < 0) {
         return failed(kWriteChanged, "QM.EXE", kNotResolved);
     }

@@ -100,6 +100,19 @@ def sequence_calls(directory, inject=()):
     return calls
 
 
+def traced(directory, calls):
+    """The lines strace prints for `calls` (comma-separated) in one Write's run, each
+    descriptor with the path it names."""
+    trace = os.path.join(directory, "..", "traced.txt")
+    subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=" + calls, "-o", trace, "--",
+                    DRIVER], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    with open(trace) as f:
+        lines = [line for line in f if re.match(r"^\d+\s+\w+\(", line)]
+    os.remove(trace)
+    return lines
+
+
 class WriteCase(unittest.TestCase):
     def setUp(self):
         if not DRIVER or not MAKE_TARGET:
@@ -248,6 +261,13 @@ class TwoWriters(WriteCase):
         self.assertGreaterEqual(waited, 4.9)
         self.assert_untouched(directory, image)
 
+    def test_a_file_system_without_locks_is_no_other_writer(self):
+        directory, image = self.fresh()
+        status, errors = run_driver(directory, ["flock:error=ENOLCK:when=1"])
+        self.assertEqual((status, errors), (1, "QM.EXE: can't open the file\n"
+                                               "QM.EXE: No locks available\n"))
+        self.assert_untouched(directory, image)
+
     def test_a_lock_given_back_within_the_wait_is_taken(self):
         directory, image = self.fresh()
         lock = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
@@ -353,6 +373,20 @@ class Limits(WriteCase):
         self.assertEqual(errors, "write failed\nQM.$$$: No space left on device\n")
         self.assert_untouched(directory, image)
 
+    def test_a_refused_rename_leaves_whole_files_and_no_temporary_name(self):
+        # (which rename is refused, QM.BAK afterwards: the earlier backup, or the previous
+        #  file once QM.BK$ has replaced it)
+        cases = [(1, "QM.BAK", EARLIER_BACKUP), (2, "QM.EXE", None)]
+        for occurrence, named, backup in cases:
+            with self.subTest(rename=occurrence):
+                directory, image = self.fresh()
+                status, errors = run_driver(directory,
+                                            ["renameat:error=EACCES:when=%d" % occurrence])
+                self.assertEqual((status, errors),
+                                 (1, "rename failed\n%s: Permission denied\n" % named))
+                self.assert_untouched(directory, image, backup or image)
+                self.assertEqual(listing(directory), {"QM.EXE", "QM.BAK"})
+
     def test_refused_link_copies_the_previous_file(self):
         directory, image = self.fresh()
         target = os.path.join(directory, "QM.EXE")
@@ -378,30 +412,79 @@ class Limits(WriteCase):
         self.assertEqual(listing(directory), {"QM.EXE"})
 
 
+class Flushes(WriteCase):
+    """QM.$$$ is on the disk and read back the same before anything is renamed."""
+
+    def test_a_failed_flush_close_or_read_back_is_a_failed_write(self):
+        # (call on QM.$$$, what its first call gives, the failure's lines)
+        cases = [
+            ("fsync", "error=EIO", "write failed\nQM.$$$: Input/output error\n"),
+            ("close", "error=EIO", "close failed\nQM.$$$: Input/output error\n"),
+            ("pread64", "error=EIO", "write failed\nQM.$$$: Input/output error\n"),
+            ("pread64", "retval=0",
+             "write failed\nQM.$$$: read back differs from the image written\n"),
+        ]
+        for call, fault, lines in cases:
+            with self.subTest(call=call, fault=fault):
+                traced_directory, _ = self.fresh()
+                on_temporary = [i for i, line in enumerate(traced(traced_directory, call), 1)
+                                if "QM.$$$>" in line]
+                self.assertNotEqual(on_temporary, [], "%s on QM.$$$" % call)
+                directory, image = self.fresh()
+                status, errors = run_driver(
+                    directory, ["%s:%s:when=%d" % (call, fault, on_temporary[0])])
+                self.assertEqual((status, errors), (1, lines))
+                self.assert_untouched(directory, image)
+
+    def test_the_directory_is_flushed_after_the_renames(self):
+        directory, _ = self.fresh()
+        lines = traced(directory, "fsync,renameat,renameat2")
+        renames = [i for i, line in enumerate(lines) if line.split()[1].startswith("rename")]
+        self.assertEqual(len(renames), 2, lines)
+        flushed = [i for i, line in enumerate(lines)
+                   if re.search(r"fsync\(\d+<%s>\)" % re.escape(os.path.realpath(directory)),
+                                line)]
+        self.assertTrue(any(i > renames[-1] for i in flushed), lines)
+
+
 class Permissions(WriteCase):
-    """Run as user 65534: root passes every permission check."""
+    """Mostly run as user 65534: root passes every permission check."""
 
     def test_mode_and_owner_are_kept(self):
-        # (mode and owner of QM.EXE, mode and owner of the new QM.EXE)
+        # (mode and owner (and group) of QM.EXE, who writes, umask,
+        #  mode and owner (and group) of the new QM.EXE)
         cases = [
-            ((0o640, NOBODY), (0o640, NOBODY)),
-            ((0o755, NOBODY), (0o755, NOBODY)),
-            ((0o444, NOBODY), (0o644, NOBODY)),
-            ((0o604, 0), (0o604, NOBODY)),  # another owner's file: ours, no wider
+            ((0o640, NOBODY), AS_NOBODY, 0, (0o640, NOBODY)),
+            ((0o755, NOBODY), AS_NOBODY, 0, (0o755, NOBODY)),
+            ((0o444, NOBODY), AS_NOBODY, 0, (0o644, NOBODY)),
+            ((0o604, 0), AS_NOBODY, 0, (0o604, NOBODY)),  # another owner's: ours, no wider
+            ((0o640, NOBODY), [], 0o077, (0o640, NOBODY)),  # root: the owner stays
         ]
-        for (mode, owner), (new_mode, new_owner) in cases:
-            with self.subTest(mode=oct(mode), owner=owner):
+        for (mode, owner), writer, umask, (new_mode, new_owner) in cases:
+            with self.subTest(mode=oct(mode), owner=owner, writer=writer, umask=oct(umask)):
                 directory, image = self.fresh(backup=None)
                 os.chmod(directory, 0o777)
                 target = os.path.join(directory, "QM.EXE")
                 os.chown(target, owner, owner)
                 os.chmod(target, mode)
-                status, errors = run_driver(directory, prefix=AS_NOBODY, umask=0)
+                status, errors = run_driver(directory, prefix=writer, umask=umask)
                 self.assertEqual((status, errors), (0, ""))
                 self.assert_final_state(directory, image, image)
                 info = os.stat(target)
                 self.assertEqual(stat.S_IMODE(info.st_mode), new_mode)
-                self.assertEqual(info.st_uid, new_owner)
+                self.assertEqual((info.st_uid, info.st_gid), (new_owner, new_owner))
+
+    def test_unreadable_current_directory(self):
+        # Writable and searchable but not readable: the lock needs a read-only descriptor.
+        directory, image = self.fresh(backup=None)
+        os.chown(os.path.join(directory, "QM.EXE"), NOBODY, NOBODY)
+        os.chown(directory, NOBODY, NOBODY)
+        os.chmod(directory, 0o333)
+        status, errors = run_driver(directory, prefix=AS_NOBODY)
+        self.assertEqual((status, errors), (1, "QM.EXE: can't open the file\n"
+                                               ".: Permission denied\n"))
+        self.assertEqual(read(os.path.join(directory, "QM.EXE")), image)
+        self.assertEqual(listing(directory), {"QM.EXE"})
 
     def test_unwritable_target_directory(self):
         target_directory = os.path.join(self.root, "locked")
@@ -441,6 +524,29 @@ class SymbolicLink(WriteCase):
 
     def test_a_link_to_another_file_system_copies_the_backup(self):
         self.check_link(self.tmpfs("1m"))
+
+    def test_a_link_to_a_name_of_the_write_is_refused(self):
+        # Written through, each would lose the previous file: QM.BAK would become the edited
+        # image, and a temporary name is removed by the next write.
+        # (directory of the file the link names, its name)
+        cases = [(".", "QM.BAK"), (".", "QM.BK$"), (".", "QM.$$$"), ("elsewhere", "QM.$$$")]
+        for where, name in cases:
+            with self.subTest(where=where, name=name):
+                work = os.path.join(self.root, "own%d" % len(os.listdir(self.root)))
+                os.makedirs(os.path.join(work, where), exist_ok=True)
+                target = os.path.normpath(os.path.join(work, where, name))
+                image = make_target(target)
+                os.symlink(os.path.join(where, name), os.path.join(work, "QM.EXE"))
+                def files():
+                    return {os.path.join(d, n): read(os.path.join(d, n))
+                            for d, _, names in os.walk(work) for n in names}
+                before = files()
+                status, errors = run_driver(work)
+                self.assertEqual(status, 1)
+                self.assertEqual(errors, "QM.EXE: can't open the file\n"
+                                 "%s: a name the write keeps for its own files\n" % target)
+                self.assertEqual(read(target), image)
+                self.assertEqual(files(), before)
 
 
 if __name__ == "__main__":

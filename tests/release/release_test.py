@@ -244,6 +244,18 @@ class DosManual(unittest.TestCase):
                 data.decode("utf-8")
         self.assertIn("Version %s," % VERSION, data.decode("cp437"))
 
+    def test_the_memory_the_manuals_ask_for_is_what_the_start_up_checks(self):
+        with open(os.path.join(BUILD, "qmk_com.map")) as f:
+            paragraphs = int(re.search(r"0x([0-9a-f]+)\s+__memory_paragraphs =", f.read()).group(1),
+                             16)
+        kilobytes = round(paragraphs * 16 / 1024)
+        manuals = {"QMK.TXT": build_file("QMK.TXT").decode("cp437"),
+                   "qmk.1": build_file("qmk.1").decode()}
+        for name, text in manuals.items():
+            with self.subTest(manual=name):
+                stated = {int(n) for n in re.findall(r"(?i)about\s+(\d+)\s+KB", text)}
+                self.assertEqual(stated, {kilobytes})
+
     def test_every_message_of_the_dos_build(self):
         linux_only = ("console/linux/", "runtime/posix/")
         found = [(path, text) for path, text in messages.program_messages(SOURCE)
