@@ -97,6 +97,10 @@ class VirtualConsole(unittest.TestCase):
                 return got
             time.sleep(0.3)
 
+    def leds(self):
+        """The keyboard's LEDs as the kernel drives them, lock-flag bits."""
+        return int(self.machine.check("vc_probe leds /dev/tty1").split()[1], 16)
+
     def hot_key_shown(self):
         return self.machine.text()[HOT_KEY_ROW][15:].rstrip("\xb3 ")
 
@@ -177,7 +181,8 @@ class VirtualConsole(unittest.TestCase):
         m = self.machine
         directory = self.start()
         self.press("caps_lock")
-        self.assertEqual(m.state()[1] & 0x07, LOCK_CAPS, "Caps Lock flag, and its LED, on")
+        self.assertEqual(m.state()[1] & 0x07, LOCK_CAPS, "Caps Lock flag on")
+        self.assertEqual(self.leds(), LOCK_CAPS, "Caps Lock LED on")
         self.press("esc")
         self.wait_for(self.hot_key_shown, "(Caps) ESC", "Esc captured with Caps Lock")
         self.press("caps_lock")
@@ -191,8 +196,10 @@ class VirtualConsole(unittest.TestCase):
         directory = self.start(locks=LOCK_NUM)
         self.press("f10")
         self.wait_for(self.hot_key_shown, "(Num) F10", "F10 captured with Num Lock")
+        self.assertEqual(self.leds(), LOCK_NUM, "Num Lock LED on from the start")
         self.press("num_lock")
         self.assertEqual(m.state()[1] & 0x07, 0, "Num Lock off")
+        self.assertEqual(self.leds(), 0, "Num Lock LED off")
         self.press("esc")
         status, before, after = self.finish()
         self.assertEqual(status, 0)
@@ -326,6 +333,8 @@ class VirtualConsole(unittest.TestCase):
         self.press("esc")
         self.wait_for(lambda: m.run("cat /tmp/user_rc")[1].strip(), "0", "Esc left")
         self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
+        # The console ignores the alternate screen: the editor's screen must not stay.
+        self.assertFalse(any("Hot Key" in row for row in m.text()), "editor gone")
 
 
 if __name__ == "__main__":

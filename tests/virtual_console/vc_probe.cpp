@@ -6,6 +6,7 @@
 //   vc_probe state TTY            keyboard mode, lock flags, the active console and the
 //                                 terminal modes
 //   vc_probe locks TTY FLAGS      sets the lock flags (KDSKBLED, hexadecimal)
+//   vc_probe leds TTY             prints the keyboard's LEDs (KDGETLED)
 //   vc_probe user UID PROGRAM ... runs PROGRAM as user UID, without the right to configure
 //                                 terminals
 //   vc_probe job PROGRAM ...      runs PROGRAM the way a shell with job control runs a job: in a
@@ -81,6 +82,19 @@ int print_state(const char* tty) {
     return 0;
 }
 
+// The keyboard's LEDs as the kernel has set them, LED_SCR, LED_NUM and LED_CAP bits (the
+// same bits as the lock flags).
+int print_leds(const char* tty) {
+    const int fd = open(tty, O_RDONLY | O_NOCTTY);
+    char leds = 0;
+    if (fd < 0 || ioctl(fd, KDGETLED, &leds) != 0) {
+        perror(tty);
+        return 1;
+    }
+    printf("leds %02x\n", leds & 0xFF);
+    return 0;
+}
+
 int set_locks(const char* tty, const char* flags) {
     const int fd = open(tty, O_RDONLY | O_NOCTTY);
     if (fd < 0 || ioctl(fd, KDSKBLED, strtoul(flags, nullptr, 16)) != 0) {
@@ -131,6 +145,9 @@ int main(int argc, char** argv) {
     }
     if (command == "state" && argc == 3) {
         return print_state(argv[2]);
+    }
+    if (command == "leds" && argc == 3) {
+        return print_leds(argv[2]);
     }
     if (command == "locks" && argc == 4) {
         return set_locks(argv[2], argv[3]);
