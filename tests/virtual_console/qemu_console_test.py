@@ -71,22 +71,24 @@ class VirtualConsole(unittest.TestCase):
             directory, directory, MARKER_OFFSET, " ".join("%02X" % b for b in settings)))
         m.check("vc_probe locks /dev/tty1 %x" % locks)
         m.check("cd %s && setsid -c sh -c 'echo $$ >/tmp/session; stty sane; echo %s; "
-                "vc_probe state /dev/tty1 >/tmp/before; %s; echo $? >/tmp/rc; sleep 1; "
+                "vc_probe state /dev/tty1 >/tmp/before; %s; echo $? >/tmp/rc; %s sleep 1; "
                 "vc_probe state /dev/tty1 >/tmp/after; exec sh' "
                 "</dev/tty1 >/dev/tty1 2>&1 &" % (
-                    directory, SHOWN_BEFORE, "vc_probe job /bin/qmk" if job else "qmk"))
+                    directory, SHOWN_BEFORE, "vc_probe job /bin/qmk" if job else "qmk",
+                    "vc_probe foreground;" if job else ""))
         self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
         self.assertEqual(m.state()[0], K_MEDIUMRAW, "key codes while qmk runs")
         self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
         return directory
 
-    def kill_qmk(self, signal_name, guardian=False):
-        """Sends a signal to qmk (the session's child), or to its guardian (qmk's child)."""
+    def kill_qmk(self, signal_name, guardian=False, group=False):
+        """Sends a signal to qmk (the session's child), or to its guardian (qmk's child); with
+        `group`, to the whole process group of the one chosen."""
         test = "=" if not guardian else "!="
         self.machine.check(
             "for p in $(pidof qmk); do [ -f /tmp/session ] && "
             "[ \"$(cut -d' ' -f4 /proc/$p/stat)\" %s \"$(cat /tmp/session)\" ] && "
-            "kill -%s $p; done; true" % (test, signal_name))
+            "kill -%s %s$p; done; true" % (test, signal_name, "-" if group else ""))
 
     def wait_for(self, read, wanted, what, timeout=SCREEN_TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -256,10 +258,12 @@ class VirtualConsole(unittest.TestCase):
             ("Esc", (), 0),
             ("SIGTERM", ("caps_lock",), LOCK_CAPS),
             ("SIGKILL", ("caps_lock", "scroll_lock"), LOCK_CAPS),
+            # As a shell's `kill -9 %1` does to a job: qmk's whole process group.
+            ("SIGKILL to the job", (), 0),
         ]
         for how, lock_keys, locks in cases:
             with self.subTest(how):
-                self.start()
+                self.start(job=how == "SIGKILL to the job")
                 for key in lock_keys:
                     self.press(key)
                 if how == "Esc":
@@ -270,10 +274,13 @@ class VirtualConsole(unittest.TestCase):
                         self.kill_qmk(name, guardian=True)
                     self.assertEqual(len(m.check("pidof qmk").split()), 2, "qmk and guardian")
                     self.kill_qmk("KILL")
+                elif how == "SIGKILL to the job":
+                    self.kill_qmk("KILL", group=True)
                 else:
                     self.kill_qmk(how[3:])
                 status, before, after = self.finish()
-                self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137}[how])
+                self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137,
+                                          "SIGKILL to the job": 137}[how])
                 self.assert_given_back(before, after, locks)
                 self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
                 screen = m.text()

@@ -11,6 +11,8 @@
 //                                 terminals
 //   vc_probe job PROGRAM ...      runs PROGRAM the way a shell with job control runs a job: in a
 //                                 process group of its own, the terminal's foreground one
+//   vc_probe foreground           makes its own process group the foreground one of the
+//                                 terminal on standard input, as a shell does after a job
 //   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
 //                                 then compares the screen memory cell by cell
 #include <fcntl.h>
@@ -170,6 +172,10 @@ int main(int argc, char** argv) {
         execv(argv[2], argv + 2);
         perror(argv[2]);
         return 1;
+    }
+    if (command == "foreground" && argc == 2) {
+        signal(SIGTTOU, SIG_IGN);
+        return tcsetpgrp(STDIN_FILENO, getpgrp()) == 0 ? 0 : 1;
     }
     if (command == "attributes" && argc == 4) {
         return check_attributes(argv[2], argv[3]);
