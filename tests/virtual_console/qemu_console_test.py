@@ -71,22 +71,24 @@ class VirtualConsole(unittest.TestCase):
             directory, directory, MARKER_OFFSET, " ".join("%02X" % b for b in settings)))
         m.check("vc_probe locks /dev/tty1 %x" % locks)
         m.check("cd %s && setsid -c sh -c 'echo $$ >/tmp/session; stty sane; echo %s; "
-                "vc_probe state /dev/tty1 >/tmp/before; %s; echo $? >/tmp/rc; sleep 1; "
+                "vc_probe state /dev/tty1 >/tmp/before; %s; echo $? >/tmp/rc; %s sleep 1; "
                 "vc_probe state /dev/tty1 >/tmp/after; exec sh' "
                 "</dev/tty1 >/dev/tty1 2>&1 &" % (
-                    directory, SHOWN_BEFORE, "vc_probe job /bin/qmk" if job else "qmk"))
+                    directory, SHOWN_BEFORE, "vc_probe job /bin/qmk" if job else "qmk",
+                    "vc_probe foreground;" if job else ""))
         self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True, "the editor")
         self.assertEqual(m.state()[0], K_MEDIUMRAW, "key codes while qmk runs")
         self.assertEqual(self.hot_key_shown(), "", "no key before the first: no query answered")
         return directory
 
-    def kill_qmk(self, signal_name, guardian=False):
-        """Sends a signal to qmk (the session's child), or to its guardian (qmk's child)."""
+    def kill_qmk(self, signal_name, guardian=False, group=False):
+        """Sends a signal to qmk (the session's child), or to its guardian (qmk's child); with
+        `group`, to the whole process group of the one chosen."""
         test = "=" if not guardian else "!="
         self.machine.check(
             "for p in $(pidof qmk); do [ -f /tmp/session ] && "
             "[ \"$(cut -d' ' -f4 /proc/$p/stat)\" %s \"$(cat /tmp/session)\" ] && "
-            "kill -%s $p; done; true" % (test, signal_name))
+            "kill -%s %s$p; done; true" % (test, signal_name, "-" if group else ""))
 
     def wait_for(self, read, wanted, what, timeout=SCREEN_TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -96,6 +98,10 @@ class VirtualConsole(unittest.TestCase):
                 self.assertEqual(got, wanted, what)
                 return got
             time.sleep(0.3)
+
+    def leds(self):
+        """The keyboard's LEDs as the kernel drives them, lock-flag bits."""
+        return int(self.machine.check("vc_probe leds /dev/tty1").split()[1], 16)
 
     def hot_key_shown(self):
         return self.machine.text()[HOT_KEY_ROW][15:].rstrip("\xb3 ")
@@ -177,7 +183,8 @@ class VirtualConsole(unittest.TestCase):
         m = self.machine
         directory = self.start()
         self.press("caps_lock")
-        self.assertEqual(m.state()[1] & 0x07, LOCK_CAPS, "Caps Lock flag, and its LED, on")
+        self.assertEqual(m.state()[1] & 0x07, LOCK_CAPS, "Caps Lock flag on")
+        self.assertEqual(self.leds(), LOCK_CAPS, "Caps Lock LED on")
         self.press("esc")
         self.wait_for(self.hot_key_shown, "(Caps) ESC", "Esc captured with Caps Lock")
         self.press("caps_lock")
@@ -191,8 +198,10 @@ class VirtualConsole(unittest.TestCase):
         directory = self.start(locks=LOCK_NUM)
         self.press("f10")
         self.wait_for(self.hot_key_shown, "(Num) F10", "F10 captured with Num Lock")
+        self.assertEqual(self.leds(), LOCK_NUM, "Num Lock LED on from the start")
         self.press("num_lock")
         self.assertEqual(m.state()[1] & 0x07, 0, "Num Lock off")
+        self.assertEqual(self.leds(), 0, "Num Lock LED off")
         self.press("esc")
         status, before, after = self.finish()
         self.assertEqual(status, 0)
@@ -249,10 +258,12 @@ class VirtualConsole(unittest.TestCase):
             ("Esc", (), 0),
             ("SIGTERM", ("caps_lock",), LOCK_CAPS),
             ("SIGKILL", ("caps_lock", "scroll_lock"), LOCK_CAPS),
+            # As a shell's `kill -9 %1` does to a job: qmk's whole process group.
+            ("SIGKILL to the job", (), 0),
         ]
         for how, lock_keys, locks in cases:
             with self.subTest(how):
-                self.start()
+                self.start(job=how == "SIGKILL to the job")
                 for key in lock_keys:
                     self.press(key)
                 if how == "Esc":
@@ -263,10 +274,13 @@ class VirtualConsole(unittest.TestCase):
                         self.kill_qmk(name, guardian=True)
                     self.assertEqual(len(m.check("pidof qmk").split()), 2, "qmk and guardian")
                     self.kill_qmk("KILL")
+                elif how == "SIGKILL to the job":
+                    self.kill_qmk("KILL", group=True)
                 else:
                     self.kill_qmk(how[3:])
                 status, before, after = self.finish()
-                self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137}[how])
+                self.assertEqual(status, {"Esc": 0, "SIGTERM": 143, "SIGKILL": 137,
+                                          "SIGKILL to the job": 137}[how])
                 self.assert_given_back(before, after, locks)
                 self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
                 screen = m.text()
@@ -326,6 +340,8 @@ class VirtualConsole(unittest.TestCase):
         self.press("esc")
         self.wait_for(lambda: m.run("cat /tmp/user_rc")[1].strip(), "0", "Esc left")
         self.assertEqual(m.run("pidof qmk")[0], 1, "no qmk or guardian left")
+        # The console ignores the alternate screen: the editor's screen must not stay.
+        self.assertFalse(any("Hot Key" in row for row in m.text()), "editor gone")
 
 
 if __name__ == "__main__":

@@ -6,10 +6,13 @@
 //   vc_probe state TTY            keyboard mode, lock flags, the active console and the
 //                                 terminal modes
 //   vc_probe locks TTY FLAGS      sets the lock flags (KDSKBLED, hexadecimal)
+//   vc_probe leds TTY             prints the keyboard's LEDs (KDGETLED)
 //   vc_probe user UID PROGRAM ... runs PROGRAM as user UID, without the right to configure
 //                                 terminals
 //   vc_probe job PROGRAM ...      runs PROGRAM the way a shell with job control runs a job: in a
 //                                 process group of its own, the terminal's foreground one
+//   vc_probe foreground           makes its own process group the foreground one of the
+//                                 terminal on standard input, as a shell does after a job
 //   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
 //                                 then compares the screen memory cell by cell
 #include <fcntl.h>
@@ -81,6 +84,19 @@ int print_state(const char* tty) {
     return 0;
 }
 
+// The keyboard's LEDs as the kernel has set them, LED_SCR, LED_NUM and LED_CAP bits (the
+// same bits as the lock flags).
+int print_leds(const char* tty) {
+    const int fd = open(tty, O_RDONLY | O_NOCTTY);
+    char leds = 0;
+    if (fd < 0 || ioctl(fd, KDGETLED, &leds) != 0) {
+        perror(tty);
+        return 1;
+    }
+    printf("leds %02x\n", leds & 0xFF);
+    return 0;
+}
+
 int set_locks(const char* tty, const char* flags) {
     const int fd = open(tty, O_RDONLY | O_NOCTTY);
     if (fd < 0 || ioctl(fd, KDSKBLED, strtoul(flags, nullptr, 16)) != 0) {
@@ -132,6 +148,9 @@ int main(int argc, char** argv) {
     if (command == "state" && argc == 3) {
         return print_state(argv[2]);
     }
+    if (command == "leds" && argc == 3) {
+        return print_leds(argv[2]);
+    }
     if (command == "locks" && argc == 4) {
         return set_locks(argv[2], argv[3]);
     }
@@ -153,6 +172,10 @@ int main(int argc, char** argv) {
         execv(argv[2], argv + 2);
         perror(argv[2]);
         return 1;
+    }
+    if (command == "foreground" && argc == 2) {
+        signal(SIGTTOU, SIG_IGN);
+        return tcsetpgrp(STDIN_FILENO, getpgrp()) == 0 ? 0 : 1;
     }
     if (command == "attributes" && argc == 4) {
         return check_attributes(argv[2], argv[3]);
