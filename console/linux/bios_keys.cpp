@@ -2,6 +2,17 @@
 
 namespace {
 
+// Each lock's bit in the shift byte and in the console's lock flags.
+struct LockLed {
+    uint8_t lock_bit;
+    int led_flag;  // LED_SCR 1, LED_NUM 2, LED_CAP 4
+};
+constexpr LockLed kLockLeds[] = {
+    {kScrollLockBit, 1},
+    {kNumLockBit, 2},
+    {kCapsLockBit, 4},
+};
+
 // How a lock turns Shift round on a key.
 enum class LockKind : uint8_t {
     kNone,
@@ -186,6 +197,22 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
     return BiosKey{word != 0, word, shift_byte};
 }
 
+uint8_t locks_from_led_flags(int led_flags) {
+    uint8_t locks = 0;
+    for (const LockLed& pair : kLockLeds) {
+        locks |= (led_flags & pair.led_flag) ? pair.lock_bit : 0;
+    }
+    return locks;
+}
+
+int led_flags_from_locks(uint8_t locks) {
+    int flags = 0;
+    for (const LockLed& pair : kLockLeds) {
+        flags |= (locks & pair.lock_bit) ? pair.led_flag : 0;
+    }
+    return flags;
+}
+
 uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
     // Kernel shift-state bits (KG_SHIFT, KG_CTRL, KG_ALT, KG_SHIFTL, KG_SHIFTR, KG_CTRLL,
     // KG_CTRLR) and LED flags (LED_SCR, LED_NUM, LED_CAP).
@@ -196,9 +223,6 @@ uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
     constexpr int kShiftRight = 1 << 5;
     constexpr int kCtrlLeft = 1 << 6;
     constexpr int kCtrlRight = 1 << 7;
-    constexpr int kLedScroll = 1;
-    constexpr int kLedNum = 2;
-    constexpr int kLedCaps = 4;
     uint8_t byte = 0;
     byte |= (kernel_shift_state & kShiftLeft) ? kLeftShiftBit : 0;
     byte |= (kernel_shift_state & kShiftRight) ? kRightShiftBit : 0;
@@ -207,10 +231,7 @@ uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
     }
     byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kCtrlBit : 0;
     byte |= (kernel_shift_state & kAlt) ? kAltBit : 0;
-    byte |= (led_flags & kLedScroll) ? kScrollLockBit : 0;
-    byte |= (led_flags & kLedNum) ? kNumLockBit : 0;
-    byte |= (led_flags & kLedCaps) ? kCapsLockBit : 0;
-    return byte;
+    return uint8_t(byte | locks_from_led_flags(led_flags));
 }
 
 uint8_t combine_console_shift_byte(uint8_t decoded, uint8_t console) {

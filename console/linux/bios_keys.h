@@ -33,6 +33,11 @@ struct BiosKey {
 // known; locks are on only where the event reports them.
 BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event);
 
+// The console's lock flags (KDGKBLED/KDSKBLED, low three bits: 1 Scroll, 2 Num, 4 Caps) as
+// shift-byte lock bits, and back.
+uint8_t locks_from_led_flags(int led_flags);
+int led_flags_from_locks(uint8_t locks);
+
 // The shift-state byte from the Linux console's own state: the kernel's shift state
 // (TIOCLINUX subcode 6: bit 0 Shift, 2 Ctrl, 3 Alt, 4 left Shift, 5 right Shift, 6-7
 // the Ctrl sides, 1 AltGr) and its keyboard LED flags (KDGKBLED: 1 Scroll, 2 Num, 4 Caps).

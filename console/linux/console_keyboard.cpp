@@ -42,11 +42,6 @@ constexpr uint8_t kSeparateKeys[] = {
 
 constexpr uint8_t kShiftAndNumLock = kLeftShiftBit | kRightShiftBit | kNumLockBit;
 
-// Console lock flags (LED_SCR, LED_NUM, LED_CAP).
-constexpr int kLedScroll = 1;
-constexpr int kLedNum = 2;
-constexpr int kLedCaps = 4;
-
 // A lock key's press toggles its lock once; the held key's repeats do not.
 bool toggle_lock(bool& held, bool pressed, uint8_t& locks, uint8_t lock_bit) {
     const bool toggles = pressed && !held;
@@ -157,24 +152,8 @@ ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, boo
     }
 }
 
-uint8_t locks_from_led_flags(int led_flags) {
-    uint8_t locks = 0;
-    locks |= (led_flags & kLedScroll) ? kScrollLockBit : 0;
-    locks |= (led_flags & kLedNum) ? kNumLockBit : 0;
-    locks |= (led_flags & kLedCaps) ? kCapsLockBit : 0;
-    return locks;
-}
-
-int led_flags_from_locks(uint8_t locks) {
-    int flags = 0;
-    flags |= (locks & kScrollLockBit) ? kLedScroll : 0;
-    flags |= (locks & kNumLockBit) ? kLedNum : 0;
-    flags |= (locks & kCapsLockBit) ? kLedCaps : 0;
-    return flags;
-}
-
 int led_flags_given_back(int now, int found) {
-    constexpr int kKeptFromNow = kLedNum | kLedCaps;
+    const int kept_from_now = led_flags_from_locks(kNumLockBit | kCapsLockBit);
     constexpr int kFlagsAndDefaults = 0x77;
-    return (now & kKeptFromNow) | (found & ~kKeptFromNow & kFlagsAndDefaults);
+    return (now & kept_from_now) | (found & ~kept_from_now & kFlagsAndDefaults);
 }

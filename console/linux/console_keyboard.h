@@ -52,11 +52,6 @@ ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, boo
 // The shift-state byte the keyboard's state gives (0040:0017 without the Insert bit).
 uint8_t console_keyboard_shift_byte(const ConsoleKeyboard& keyboard);
 
-// The console's lock flags (KDGKBLED/KDSKBLED, low three bits: 1 Scroll, 2 Num, 4 Caps) as
-// shift-byte lock bits, and back.
-uint8_t locks_from_led_flags(int led_flags);
-int led_flags_from_locks(uint8_t locks);
-
 // The lock flags that the console gets back (KDSKBLED) from those it has now (`now`, kept by
 // qmk as the user left the locks) and those it had when qmk took it over (`found`): Caps and
 // Num Lock as they are now; Scroll Lock and the flags' defaults (bits 4-6) as found, because
