@@ -7,17 +7,9 @@
 #include "runtime/format.h"
 #include "runtime/system.h"
 #include "target/settings_block.h"
+#include "target/target_files.h"
 
 namespace {
-
-// Plain names in the current directory; the system follows a symbolic link "QM.EXE".
-constexpr char kTargetName[] = "QM.EXE";
-constexpr char kBackupName[] = "QM.BAK";
-// The edited image is written here first and renamed into place once it is complete.
-constexpr char kTemporaryName[] = "QM.$$$";
-
-// Largest target the utility loads, in bytes.
-constexpr int32_t kLargestTarget = 20000;
 
 // Where the cursor is parked after the editor, and where messages 6-9 appear.
 constexpr int kClosingRow = 23;

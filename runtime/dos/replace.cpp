@@ -13,14 +13,12 @@
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
 #include "runtime/system.h"
+#include "target/target_files.h"
 
 namespace {
 
-constexpr char kTargetName[] = "QM.EXE";
-constexpr char kBackupName[] = "QM.BAK";
-constexpr char kTemporaryName[] = "QM.$$$";
 // The earlier backup while the new one takes its name.
-constexpr char kEarlierBackupName[] = "QM.BK$";
+constexpr const char* kEarlierBackupName = kBackupWorkName;
 
 // Bytes read back at a time when the written copy is checked.
 constexpr uint16_t kReadBackChunk = 512;

@@ -7,6 +7,7 @@
 
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
+#include "target/target_files.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ constexpr uint32_t kNormalAttribute = 0;      // for AH=5Bh: no read-only, hidde
 constexpr uint16_t kInvalidFunction = 1;      // DOS error: function not supported
 constexpr uint16_t kStandardError = 2;
 
-// The one heap block: the target image, at most this many bytes.
-constexpr uint16_t kArenaSize = 20000;
+// The one heap block: the target image, whole.
+constexpr uint16_t kArenaSize = kLargestTarget;
 alignas(4) uint8_t arena[kArenaSize];
 bool arena_taken = false;
 

@@ -13,6 +13,7 @@
 // Every rename replaces a complete file by a complete file, so a kill at any point leaves
 // "QM.EXE" and "QM.BAK" whole and at most the temporary names, which the next Write removes.
 #include "runtime/posix/write_sequence.h"
+#include "target/target_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -30,10 +31,8 @@
 
 namespace {
 
-constexpr char kTemporaryName[] = "QM.$$$";
-constexpr char kBackupName[] = "QM.BAK";
 // The backup is built under this name and renamed over "QM.BAK" once it is complete.
-constexpr char kBackupBuildName[] = "QM.BK$";
+constexpr const char* kBackupBuildName = kBackupWorkName;
 
 // Reasons of our own, where no system call failed.
 constexpr char kReadBackDiffers[] = "read back differs from the image written";
@@ -434,7 +433,7 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         return failed_with(kWriteCreateFailed, loaded.shown_directory, loaded.directory_error);
     }
     if (loaded.directory < 0) {
-        return failed(kWriteChanged, "QM.EXE", kNotResolved);
+        return failed(kWriteChanged, kTargetName, kNotResolved);
     }
     HeldSignals held;
     hold_signals(&held);

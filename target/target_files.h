@@ -1,0 +1,19 @@
+// The files the utility works on and the limit on the target's size: one home for both
+// builds and the tests. Names are DOS names (8.3, upper case); the Linux build looks them
+// up in the target's directory.
+#pragma once
+
+#include <stdint.h>
+
+// The resident program's executable, whose settings block is edited.
+constexpr char kTargetName[] = "QM.EXE";
+// The previous target, kept by every completed Write.
+constexpr char kBackupName[] = "QM.BAK";
+// The edited image is written here first and takes the target's place once complete.
+constexpr char kTemporaryName[] = "QM.$$$";
+// The backup is built (Linux) or the earlier backup kept (DOS) under this name while the
+// Write runs; a name of the Write's own, like kTemporaryName.
+constexpr char kBackupWorkName[] = "QM.BK$";
+
+// Largest target the utility loads, in bytes; the one heap block holds it whole.
+constexpr uint16_t kLargestTarget = 20000;
