@@ -1,5 +1,119 @@
-#include "app/flow.h"
+// The entry point of qmk, the Linux build: reads the command line, changes into the
+// directory it names, refuses a directory where DOS could not tell the files apart, and
+// runs the editor there.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
 
-int main() {
+#include <string>
+
+#include "app/command_line.h"
+#include "app/flow.h"
+#include "runtime/posix/dos_names.h"
+#include "runtime/posix/target_directory.h"
+#include "runtime/system.h"
+#include "target/target_files.h"
+
+namespace {
+
+constexpr int kSuccessStatus = 0;
+constexpr int kFailureStatus = 1;
+
+constexpr char kUsageLine[] = "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n";
+
+// Follows the usage line in the help.
+constexpr char kHelpText[] =
+    "Edits the hot key and the screen colours that Quillmar keeps in QM.EXE, in the\n"
+    "current directory or the one named; the previous file is kept as QM.BAK.\n"
+    "Names are found in any case, as DOS finds them (qm.exe, Qm.Exe); a new QM.BAK\n"
+    "takes the case of QM.EXE.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n";
+
+constexpr char kVersionLine[] = "qmk " QMK_VERSION "\n";
+
+// Writes `text` on standard output; false when it could not be written whole.
+bool write_output(const char* text) {
+    return fputs(text, stdout) >= 0;
+}
+
+// Ends a run that printed on standard output: a write error (a full disk, a closed pipe)
+// is a failure.
+int finish_output(bool written) {
+    if (fflush(stdout) != 0 || !written) {
+        sys_write_error("qmk: standard output: write failed\n");
+        return kFailureStatus;
+    }
+    return kSuccessStatus;
+}
+
+int print_help() {
+    const bool written = write_output(kUsageLine) && write_output(kHelpText);
+    return finish_output(written);
+}
+
+int print_version() {
+    return finish_output(write_output(kVersionLine));
+}
+
+// "qmk: <subject>: <reason>" and the usage line on standard error.
+int refuse(const std::string& subject, const char* reason) {
+    sys_write_error(("qmk: " + subject + ": " + reason + "\n").c_str());
+    sys_write_error(kUsageLine);
+    return kFailureStatus;
+}
+
+// Changes into the directory `path` names; false after a message.
+bool enter_directory(const char* path) {
+    const EnteredDirectory entered = enter_target_directory(path);
+    if (entered.result == TargetPath::kNotTarget) {
+        refuse(path, "neither a directory nor QM.EXE");
+        return false;
+    }
+    if (entered.result == TargetPath::kNoDirectory) {
+        sys_write_error(
+            ("qmk: " + entered.directory + ": " + strerror(entered.error) + "\n").c_str());
+        return false;
+    }
+    return true;
+}
+
+// False after a message when several files of the current directory answer to QM.EXE, or
+// to QM.BAK: DOS could not tell them apart, and nothing is touched.
+bool names_are_distinct() {
+    const NameClash clash = find_name_clash(AT_FDCWD, {kTargetName, kBackupName});
+    if (clash.dos_name == nullptr) {
+        return true;
+    }
+    sys_write_error(
+        (std::string(clash.dos_name) + ": more than one file has this name, nothing touched\n")
+            .c_str());
+    sys_write_error((clash.names + ": the same name to DOS\n").c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Command command = parse_command_line(argc - 1, argv + 1);
+    switch (command.action) {
+        case kCommandHelp:
+            return print_help();
+        case kCommandVersion:
+            return print_version();
+        case kCommandUnknownOption:
+            return refuse(command.word, "unknown option");
+        case kCommandExtraPath:
+            return refuse(command.word, "one directory or QM.EXE at most");
+        case kCommandEdit:
+            break;
+    }
+    if (command.word != nullptr && !enter_directory(command.word)) {
+        return kFailureStatus;
+    }
+    if (!names_are_distinct()) {
+        return kFailureStatus;
+    }
     return run_qmk();
 }

@@ -105,4 +105,4 @@ function(qmk_add_dos_com target file_name)
   set(${target}_PATH ${com} PARENT_SCOPE)
 endfunction()
 
-qmk_add_dos_com(qmk_com QMK.COM ${PROJECT_SOURCE_DIR}/app/main.cpp)
+qmk_add_dos_com(qmk_com QMK.COM ${PROJECT_SOURCE_DIR}/app/dos_main.cpp)

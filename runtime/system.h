@@ -9,7 +9,9 @@
 #include <stdint.h>
 
 // Opens an existing regular file for reading only, in binary mode. The file opened here is
-// the one sys_replace_target later replaces.
+// the one sys_replace_target later replaces. `name` is a DOS name: where the system's names
+// have case (Linux), the one file whose name answers to it in any case is opened, and none
+// when several do.
 int sys_open_read(const char* name);
 // Length in bytes of an open file, as a signed 32-bit count; -1 on failure.
 int32_t sys_file_length(int handle);

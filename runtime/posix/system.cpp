@@ -3,12 +3,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/posix/dos_names.h"
 #include "runtime/posix/write_sequence.h"
 
 namespace {
@@ -18,7 +20,13 @@ uint8_t* the_block = nullptr;
 
 }  // namespace
 
-int sys_open_read(const char* name) {
+int sys_open_read(const char* dos_name) {
+    // The name is found in any case, as DOS finds it; none is opened when several answer.
+    char found[NAME_MAX + 1];
+    const char* name = find_dos_name(AT_FDCWD, dos_name, found);
+    if (name == nullptr) {
+        return -1;
+    }
     // Non-blocking so that a FIFO under the name cannot hang the open; only regular
     // files count as found.
     const int handle = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

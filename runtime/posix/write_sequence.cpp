@@ -2,7 +2,8 @@
 //   1. lock the target's directory (flock, at most kLockWaitMs) and check that the target
 //      is still the file that was loaded: same file, same length, same bytes; a symbolic
 //      link to one of the names below is refused;
-//   2. remove this program's own stale temporary names, "QM.$$$" and "QM.BK$";
+//   2. refuse two names for "QM.EXE" or "QM.BAK" (names are DOS names, found in any case);
+//      remove this program's own stale temporary names, "QM.$$$" and "QM.BK$", in any case;
 //   3. write "QM.$$$" beside the target with the previous mode and owner, flush it, close
 //      it and read it back;
 //   4. make "QM.BK$" in the current directory the previous file: a hard link, or a
@@ -12,8 +13,8 @@
 //   7. flush the directories.
 // Every rename replaces a complete file by a complete file, so a kill at any point leaves
 // "QM.EXE" and "QM.BAK" whole and at most the temporary names, which the next Write removes.
+// Names the Write creates take the case of the target's name ("qm.bak" beside "qm.exe").
 #include "runtime/posix/write_sequence.h"
-#include "target/target_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -29,10 +30,10 @@
 
 #include <vector>
 
-namespace {
+#include "runtime/posix/dos_names.h"
+#include "target/target_files.h"
 
-// The backup is built under this name and renamed over "QM.BAK" once it is complete.
-constexpr const char* kBackupBuildName = kBackupWorkName;
+namespace {
 
 // Reasons of our own, where no system call failed.
 constexpr char kReadBackDiffers[] = "read back differs from the image written";
@@ -40,6 +41,7 @@ constexpr char kOtherFile[] = "another file now has the name";
 constexpr char kOtherContents[] = "its bytes differ from those loaded";
 constexpr char kNotResolved[] = "not found where it was loaded from";
 constexpr char kOwnName[] = "a name the write keeps for its own files";
+constexpr char kSameDosName[] = "the same name to DOS";
 
 // Bytes compared per read when a file is checked against bytes in memory.
 constexpr size_t kCompareChunk = 4096;
@@ -56,6 +58,12 @@ struct LoadedTarget {
     int directory_error = 0;
     char shown_directory[PATH_MAX] = {};
     char name[NAME_MAX + 1] = {};  // its name in that directory
+    // The Write's own names, in the case of the target's name in the current directory
+    // ("qm.$$$" for "qm.exe"): the edited image's beside the target, the backup's while it
+    // is built; and the backup's, replaced by one already there in any case.
+    char temporary[sizeof kTemporaryName] = {};
+    char backup_build[sizeof kBackupWorkName] = {};
+    char backup[NAME_MAX + 1] = {};
     // Names for messages: plain names in the current directory, else with the directory.
     char shown_target[PATH_MAX + NAME_MAX + 2] = {};
     char shown_temporary[PATH_MAX + sizeof kTemporaryName + 1] = {};
@@ -240,10 +248,10 @@ WriteReport check_unchanged() {
 // over: "QM.$$$" beside the target, "QM.BK$" or "QM.BAK" in the current directory. Writing
 // it would lose the previous file (or, through a temporary name, every copy).
 bool target_has_own_name() {
-    if (strcmp(loaded.name, kTemporaryName) == 0) {
+    if (is_dos_name(loaded.name, kTemporaryName)) {
         return true;
     }
-    if (strcmp(loaded.name, kBackupName) != 0 && strcmp(loaded.name, kBackupBuildName) != 0) {
+    if (!is_dos_name(loaded.name, kBackupName) && !is_dos_name(loaded.name, kBackupWorkName)) {
         return false;
     }
     struct stat target_directory;
@@ -252,33 +260,45 @@ bool target_has_own_name() {
            target_directory.st_dev == current.st_dev && target_directory.st_ino == current.st_ino;
 }
 
-// Removes `name` when it is there; only this program's own temporary names are passed.
-void remove_stale(int directory, const char* name) {
-    unlinkat(directory, name, 0);
+// Under the lock: several names in the current directory for the target's or the backup's
+// DOS name, made since the target was loaded, are refused like those found then. The
+// backup replaced is the one there in any case, else a new one in the target's case.
+WriteReport choose_backup_name() {
+    static std::string clashing;
+    const NameClash clash = find_name_clash(AT_FDCWD, {kTargetName, kBackupName});
+    if (clash.dos_name != nullptr) {
+        clashing = clash.names;
+        return failed(kWriteChanged, clashing.c_str(), kSameDosName);
+    }
+    char found[NAME_MAX + 1];
+    if (find_dos_name(AT_FDCWD, kBackupName, found) == found) {
+        snprintf(loaded.backup, sizeof loaded.backup, "%s", found);
+    }
+    return complete();
 }
 
 // Makes "QM.BK$" in the current directory the previous file, by a hard link or a copy.
 WriteReport build_backup() {
-    if (linkat(loaded.directory, loaded.name, AT_FDCWD, kBackupBuildName, 0) == 0) {
+    if (linkat(loaded.directory, loaded.name, AT_FDCWD, loaded.backup_build, 0) == 0) {
         return complete();
     }
     const CopyMode metadata = {loaded.identity.st_mode & kPermissionBits, &loaded.identity,
                                &loaded.identity.st_mtim};
-    return write_copy(AT_FDCWD, kBackupBuildName, kBackupBuildName, loaded.bytes.data(),
+    return write_copy(AT_FDCWD, loaded.backup_build, loaded.backup_build, loaded.bytes.data(),
                       loaded.bytes.size(), metadata);
 }
 
 // Puts "QM.BK$" in place of "QM.BAK". When both already were one file the rename changes
 // nothing and "QM.BK$" is removed.
 WriteReport install_backup() {
-    if (renameat(AT_FDCWD, kBackupBuildName, AT_FDCWD, kBackupName) != 0) {
-        const WriteReport result = failed_with(kWriteRenameFailed, kBackupName, errno);
-        unlinkat(AT_FDCWD, kBackupBuildName, 0);
+    if (renameat(AT_FDCWD, loaded.backup_build, AT_FDCWD, loaded.backup) != 0) {
+        const WriteReport result = failed_with(kWriteRenameFailed, loaded.backup, errno);
+        unlinkat(AT_FDCWD, loaded.backup_build, 0);
         return result;
     }
     struct stat left;
-    if (fstatat(AT_FDCWD, kBackupBuildName, &left, AT_SYMLINK_NOFOLLOW) == 0) {
-        unlinkat(AT_FDCWD, kBackupBuildName, 0);
+    if (fstatat(AT_FDCWD, loaded.backup_build, &left, AT_SYMLINK_NOFOLLOW) == 0) {
+        unlinkat(AT_FDCWD, loaded.backup_build, 0);
     }
     return complete();
 }
@@ -302,12 +322,16 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
     if (target_has_own_name()) {
         return failed(kWriteCreateFailed, loaded.shown_target, kOwnName);
     }
-    remove_stale(loaded.directory, kTemporaryName);
-    remove_stale(AT_FDCWD, kBackupBuildName);
+    result = choose_backup_name();
+    if (result.failure != kWriteComplete) {
+        return result;
+    }
+    remove_dos_name(loaded.directory, kTemporaryName);
+    remove_dos_name(AT_FDCWD, kBackupWorkName);
 
     const CopyMode metadata = {replacement_mode(loaded.identity.st_mode), &loaded.identity,
                                nullptr};
-    result = write_copy(loaded.directory, kTemporaryName, loaded.shown_temporary, image, length,
+    result = write_copy(loaded.directory, loaded.temporary, loaded.shown_temporary, image, length,
                         metadata);
     if (result.failure != kWriteComplete) {
         return result;
@@ -317,12 +341,12 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
         result = install_backup();
     }
     if (result.failure != kWriteComplete) {
-        unlinkat(loaded.directory, kTemporaryName, 0);
+        unlinkat(loaded.directory, loaded.temporary, 0);
         return result;
     }
-    if (renameat(loaded.directory, kTemporaryName, loaded.directory, loaded.name) != 0) {
+    if (renameat(loaded.directory, loaded.temporary, loaded.directory, loaded.name) != 0) {
         result = failed_with(kWriteRenameFailed, loaded.shown_target, errno);
-        unlinkat(loaded.directory, kTemporaryName, 0);
+        unlinkat(loaded.directory, loaded.temporary, 0);
         return result;
     }
     flush_directories();
@@ -367,11 +391,11 @@ void set_shown_names(const char* directory, const char* name) {
     const bool here = strcmp(directory, ".") == 0;
     if (here) {
         snprintf(loaded.shown_target, sizeof loaded.shown_target, "%s", name);
-        snprintf(loaded.shown_temporary, sizeof loaded.shown_temporary, "%s", kTemporaryName);
+        snprintf(loaded.shown_temporary, sizeof loaded.shown_temporary, "%s", loaded.temporary);
     } else {
         snprintf(loaded.shown_target, sizeof loaded.shown_target, "%s/%s", directory, name);
         snprintf(loaded.shown_temporary, sizeof loaded.shown_temporary, "%s/%s", directory,
-                 kTemporaryName);
+                 loaded.temporary);
     }
 }
 
@@ -387,6 +411,9 @@ void remember_loaded_target(int handle, const char* name) {
     }
     loaded = LoadedTarget();
     loaded.handle = handle;
+    name_in_case_of(name, kTemporaryName, loaded.temporary);
+    name_in_case_of(name, kBackupWorkName, loaded.backup_build);
+    name_in_case_of(name, kBackupName, loaded.backup);
     if (fstat(handle, &loaded.identity) != 0) {
         return;
     }

@@ -1,0 +1,48 @@
+// DOS file names on Linux disks. DOS, FAT and DOSBox find "QM.EXE" whatever the case of the
+// name on the disk, so the target's files are looked up here the same way: a name on the
+// disk answers to a DOS name when the two differ at most in the case of ASCII letters.
+// Names this program creates follow the case of the target's name as found ("qm.bak"
+// beside "qm.exe"). Pure functions first; the directory scans at the end.
+#pragma once
+
+#include <stddef.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// True when `name` answers to `dos_name`: equal but for the case of ASCII letters. Other
+// bytes (those of 80h and above included) must be equal.
+bool is_dos_name(const char* name, const char* dos_name);
+
+// Writes `dos_name` into `out` (room for strlen(dos_name) + 1 bytes) in the case of
+// `found`, a name of the same pattern ("Qm.Exe" for "QM.BAK" gives "Qm.Bak"): each letter
+// takes the case of the letter at the same position in `found`, or, where `found` has no
+// letter there, of the nearest letter before that position; upper case when there is none.
+void name_in_case_of(const char* found, const char* dos_name, char* out);
+
+// The names joined for a message: "QM.EXE, qm.exe".
+std::string listed_names(const std::vector<std::string>& names);
+
+// The entries of `directory` (a descriptor, or AT_FDCWD) that answer to `dos_name`, in
+// byte order. `*listed` tells whether the directory could be read; when it could not (a
+// directory that may be searched but not read), the list is empty.
+std::vector<std::string> names_for_dos_name(int directory, const char* dos_name, bool* listed);
+
+// The name to open for `dos_name` in `directory`: the one entry that answers to it, copied
+// into `found` (room for NAME_MAX + 1 bytes); `dos_name` itself when none does or the
+// directory cannot be read; 0 when several do.
+const char* find_dos_name(int directory, const char* dos_name, char* found);
+
+// Removes every entry of `directory` that answers to `dos_name` (only this program's own
+// temporary names are passed); the DOS name itself when the directory cannot be read.
+void remove_dos_name(int directory, const char* dos_name);
+
+// A DOS name that several entries of a directory answer to: DOS could not tell them apart.
+struct NameClash {
+    const char* dos_name;  // 0 when there is no clash
+    std::string names;     // those entries, as listed_names joins them
+};
+
+// The first of `dos_names` that several entries of `directory` answer to.
+NameClash find_name_clash(int directory, std::initializer_list<const char*> dos_names);
