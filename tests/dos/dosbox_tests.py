@@ -804,6 +804,63 @@ def command_file_check(options, case, zip_path=None):
         scenario.cleanup(options.keep)
 
 
+# QMK.COM's usage, as /? prints it on standard output.
+DOS_USAGE = (b"QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
+             b"Usage: QMK [/?]\r\n")
+
+# Command tails and what QMK.COM answers: (tail, exit status, its standard output). A
+# tail that started the editor would wait for keys until the run times out.
+ARGUMENT_CASES = [
+    (" /?", "0", DOS_USAGE),
+    (" /?   ", "0", DOS_USAGE),
+    (" /H", "1", b""),
+    (" /h", "1", b""),
+    (" -h", "1", b""),
+    (" --help", "1", b""),
+    (" /? /?", "1", b""),
+    (" /?X", "1", b""),
+    (r" C:\ ", "1", b""),
+    (" QM.EXE", "1", b""),
+]
+
+
+def command_arguments(options):
+    """QMK.COM's command tail: /? prints the usage on standard output with errorlevel 0;
+    any other argument prints it on standard error (the screen) with errorlevel 1. No file
+    is touched and the editor never starts."""
+    scenario = Scenario(options)
+    try:
+        scenario.make_target(3000, 1000, (0x1E, 0x70, 0x4F, 0x10, 0x08))
+        scenario.write_c("QM.BAK", b"previous backup\r\n")
+        before = scenario.snapshot_c()
+        commands = []
+        for number, (tail, _, _) in enumerate(ARGUMENT_CASES):
+            commands.append(r"RUN D:\QMK.COM%s >D:\OUT%d.TXT" % (tail, number))
+        commands += [r"echo ---", r"RUN D:\QMK.COM /X", r"D:\SCRDUMP.COM"]
+        scenario.write_batch(commands)
+        elapsed = scenario.run_headless()
+        statuses = scenario.statuses()
+        expected = [status for _, status, _ in ARGUMENT_CASES] + ["1"]
+        check(statuses == expected, "exit statuses %s, expected %s" % (statuses, expected))
+        for number, (tail, _, output) in enumerate(ARGUMENT_CASES):
+            with open(os.path.join(scenario.drive_d, "OUT%d.TXT" % number), "rb") as f:
+                written = f.read()
+            check(written == output, "QMK.COM%s wrote %r, expected %r" % (tail, written, output))
+        check(scenario.snapshot_c() == before, "files on C: changed: %s -> %s" % (
+            sorted(before), sorted(scenario.snapshot_c())))
+        rows, _ = read_screen_dump(scenario)
+        first = [r for r, text in enumerate(rows) if text.startswith("---")]
+        check(first, "no marker line on the screen:\n" + "\n".join(rows))
+        shown = [rows[first[-1] + 1].rstrip(), rows[first[-1] + 2].rstrip()]
+        usage = DOS_USAGE.decode("ascii").split("\r\n")[:2]
+        check(shown == usage, "QMK.COM /X shows %s, expected %s" % (shown, usage))
+        print("%d command tails: statuses %s, usage on standard output for /? only, files "
+              "unchanged; DOSBox %.1f s" % (len(ARGUMENT_CASES) + 1, " ".join(statuses),
+                                            elapsed))
+    finally:
+        scenario.cleanup(options.keep)
+
+
 # LOADFIX runs: kilobytes LOADFIX takes, and whether the rest is enough for QMK.COM (about
 # 36 KB). DOSBox starts with 632-633 KB free: 600 leaves 31 KB, 610 leaves 21 KB, 587 45 KB.
 LOW_MEMORY_RUNS = [(600, False), (610, False), (587, True)]
@@ -1609,6 +1666,8 @@ def main():
             command_system(options)
         elif options.command == "low-memory":
             command_low_memory(options)
+        elif options.command == "arguments":
+            command_arguments(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
         elif options.command == "write":
