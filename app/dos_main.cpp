@@ -4,6 +4,7 @@
 // current directory.
 #include "app/command_line.h"
 #include "app/flow.h"
+#include "app/usage.h"
 #include "runtime/dos/command_tail.h"
 #include "runtime/dos/files.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
-
-// With its own line ends: written as it stands.
-constexpr char kUsage[] =
-    "QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
-    "Usage: QMK [/?]\r\n";
 
 }  // namespace
 
@@ -27,7 +23,7 @@ int main() {
         return run_qmk();
     }
     const bool asked = action == kCommandHelp;
-    sys_write(asked ? kStandardOutput : kStandardError, reinterpret_cast<const uint8_t*>(kUsage),
-              sizeof kUsage - 1);
+    sys_write(asked ? kStandardOutput : kStandardError, reinterpret_cast<const uint8_t*>(kDosUsage),
+              sizeof kDosUsage - 1);
     return asked ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/flow.h"
+#include "app/usage.h"
 #include "runtime/posix/dos_names.h"
 #include "runtime/posix/target_directory.h"
 #include "runtime/system.h"
@@ -20,16 +21,6 @@ constexpr int kSuccessStatus = 0;
 constexpr int kFailureStatus = 1;
 
 constexpr char kUsageLine[] = "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n";
-
-// Follows the usage line in the help.
-constexpr char kHelpText[] =
-    "Edits the hot key and the screen colours that Quillmar keeps in QM.EXE, in the\n"
-    "current directory or the one named; the previous file is kept as QM.BAK.\n"
-    "Names are found in any case, as DOS finds them (qm.exe, Qm.Exe); a new QM.BAK\n"
-    "takes the case of QM.EXE.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n";
 
 constexpr char kVersionLine[] = "qmk " QMK_VERSION "\n";
 

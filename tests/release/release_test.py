@@ -257,7 +257,7 @@ class DosManual(unittest.TestCase):
                 self.assertEqual(stated, {kilobytes})
 
     def test_every_message_of_the_dos_build(self):
-        linux_only = ("console/linux/", "runtime/posix/")
+        linux_only = ("console/linux/", "runtime/posix/", "app/main.cpp")
         found = [(path, text) for path, text in messages.program_messages(SOURCE)
                  if not path.startswith(linux_only) and
                  not any(phrase in text for phrase in LINUX_ONLY_FLOW_MESSAGES)]
