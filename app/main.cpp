@@ -39,8 +39,10 @@ int finish_output(bool written) {
     return kSuccessStatus;
 }
 
+// The usage line, then the help text; each further line of the help is one more write.
 int print_help() {
-    const bool written = write_output(kUsageLine) && write_output(kHelpText);
+    bool written = write_output(kUsageLine);
+    written = written && write_output(kHelpText);
     return finish_output(written);
 }
 
