@@ -7,7 +7,9 @@ standard error and every file of the directories afterwards, by name and bytes.
 """
 
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import qmk_terminal  # noqa: E402
 
 QMK = os.environ.get("QMK_BINARY", "")
+DRIVER = os.environ.get("QMK_WRITE_DRIVER", "")
 MAKE_TARGET = os.environ.get("QMK_MAKE_TARGET", "")
 VERSION = os.environ.get("QMK_VERSION", "")
 
@@ -256,6 +259,75 @@ class CaseVariants(Case):
                          "%s/Qm.Bak: a name the write keeps for its own files\n"
                          % os.path.realpath(work))
         self.assertEqual(shown(tree(work)), shown(before))
+
+
+def run_driver(directory, faults=()):
+    """The write driver (the real flow and POSIX runtime typing Alt+X and F10 by itself) in
+    `directory`, under strace with `faults` ("renameat:signal=SIGKILL:when=2"). Returns
+    (status, standard error); a negative status is the signal that ended it."""
+    command = [DRIVER]
+    if faults:
+        command = ["strace", "-f", "-qq", "-o", "/dev/null"] + \
+            [arg for fault in faults for arg in ("-e", "inject=" + fault)] + ["--"] + command
+    result = subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+    return result.returncode, result.stderr.decode()
+
+
+def write_calls(directory):
+    """The system calls of one Write, from taking the lock to giving it back, as (name,
+    occurrence of that name in the whole run), for strace's when=."""
+    trace = os.path.join(directory, "..", "trace.txt")
+    subprocess.run(["strace", "-f", "-qq", "-o", trace, "--", DRIVER], cwd=directory,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    counts, calls, inside = {}, [], False
+    with open(trace) as f:
+        for line in f:
+            match = re.match(r"^\d+\s+(\w+)\(", line)
+            if not match:
+                continue
+            name = match.group(1)
+            counts[name] = counts.get(name, 0) + 1
+            inside = inside or (name == "flock" and "LOCK_EX" in line)
+            if inside:
+                calls.append((name, counts[name]))
+            if name == "flock" and "LOCK_UN" in line:
+                break
+    os.remove(trace)
+    return calls
+
+
+class KillWithNamesInAnyCase(Case):
+    def test_kill_before_each_call_of_the_write(self):
+        """A lower-case target, a backup of another case and stale temporaries of a third:
+        killed before each call of the Write, every name is whole, old or new, no name of
+        a fourth case appears (a temporary may be cut short), and one more Write ends
+        complete and removes the rest."""
+        if not DRIVER:
+            self.fail("QMK_WRITE_DRIVER must name the write driver")
+        start = {"qm.exe": IMAGE, "Qm.Bak": EARLIER_BACKUP, "QM.$$$": STALE, "QM.BK$": STALE}
+        allowed = {"qm.exe", "Qm.Bak", "QM.$$$", "QM.BK$", "qm.$$$", "qm.bk$"}
+        calls = write_calls(self.fresh(start))
+        self.assertIn("getdents64", [name for name, _ in calls],
+                      "the names are looked up under the lock")
+        self.assertIn(("renameat", 2), calls, "the trace shows both renames")
+        for name, occurrence in calls:
+            with self.subTest(call=name, occurrence=occurrence):
+                directory = self.fresh(start)
+                status, _ = run_driver(directory, ["%s:signal=SIGKILL:when=%d"
+                                                   % (name, occurrence)])
+                self.assertEqual(status, -signal.SIGKILL)
+                files = tree(directory)
+                self.assertLessEqual(set(files), allowed)
+                self.assertIn(shown(files).get("qm.exe"), ("target", "edited target"))
+                self.assertIn(shown(files).get("Qm.Bak"), ("earlier backup", "target"))
+                if files["qm.exe"] == edited(IMAGE):
+                    self.assertEqual(files["Qm.Bak"], IMAGE, "the previous file kept")
+                target = files["qm.exe"]
+                self.assertEqual(run_driver(directory), (0, ""))
+                self.assertEqual(shown(tree(directory)),
+                                 shown({"qm.exe": edited(IMAGE), "Qm.Bak": target}))
 
 
 class Arguments(Case):
