@@ -1,3 +1,5 @@
+// The run from start to exit: loading and checking the target, the editor, and the
+// Write with its report.
 #include "app/flow.h"
 
 #include "console/display.h"
@@ -119,8 +121,7 @@ int run_qmk() {
     if (!settings_block_fits(offset, length)) {
         return fail("%s: settings block truncated\n", kTargetName);
     }
-    TheEditor.settings_offset = offset;
-    load_settings(image, offset, &TheEditor);
+    fill_editor_state(&editor_state, load_settings(image, offset));
 
     const char* console_problem = open_console();
     if (console_problem != 0) {
@@ -129,10 +130,10 @@ int run_qmk() {
     draw_editor();
     const EditorOutcome outcome = run_editor();
     leave_editor_screen();
-    if (outcome == kAbort) {
+    if (outcome == EditorOutcome::kAbort) {
         return kSuccessStatus;
     }
 
-    store_settings(image, offset, &TheEditor);
+    store_settings(image, offset, edited_settings(editor_state));
     return replace_target(image, length);
 }

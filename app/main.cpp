@@ -1,3 +1,4 @@
+// The entry point: one run of the program flow.
 #include "app/flow.h"
 
 int main() {

@@ -1,3 +1,5 @@
+// The key loop driven by scripted keys on the fake PC: moves, colour steps, captures,
+// refusals and the two ways out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,10 +74,10 @@ protected:
         const uint8_t block[kSettingsBlockSize] = {
             uint8_t(colours[0] << 4 | colours[1]), uint8_t(colours[2] << 4 | colours[3]),
             uint8_t(colours[4] << 4 | colours[5]), scan, mask};
-        TheEditor = EditorState{};
-        load_settings(block, 0, &TheEditor);
+        editor_state = EditorState{};
+        fill_editor_state(&editor_state, load_settings(block, 0));
         draw_editor();
-        drawn_ = TheEditor;
+        drawn_ = editor_state;
         first_screen_.assign(pc.display, pc.display + kScreenBytes);
         calls_after_draw_ = pc.calls.size();
     }
@@ -117,16 +119,16 @@ protected:
     }
 
     static void expect_state(const EditorState& expected) {
-        EXPECT_EQ(TheEditor.new_key.scan, expected.new_key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, expected.new_key.mask);
-        EXPECT_EQ(TheEditor.old_key.scan, expected.old_key.scan);
-        EXPECT_EQ(TheEditor.old_key.mask, expected.old_key.mask);
+        EXPECT_EQ(editor_state.new_key.scan, expected.new_key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, expected.new_key.mask);
+        EXPECT_EQ(editor_state.old_key.scan, expected.old_key.scan);
+        EXPECT_EQ(editor_state.old_key.mask, expected.old_key.mask);
         for (int i = 0; i < kColourCount; ++i) {
-            EXPECT_EQ(TheEditor.colour_values[i], expected.colour_values[i]) << "colour " << i;
+            EXPECT_EQ(editor_state.colour_values[i], expected.colour_values[i]) << "colour " << i;
         }
-        EXPECT_EQ(TheEditor.text_attrword, expected.text_attrword);
-        EXPECT_EQ(TheEditor.highlight_attrword, expected.highlight_attrword);
-        EXPECT_EQ(TheEditor.status_attrword, expected.status_attrword);
+        EXPECT_EQ(editor_state.text_attrword, expected.text_attrword);
+        EXPECT_EQ(editor_state.highlight_attrword, expected.highlight_attrword);
+        EXPECT_EQ(editor_state.status_attrword, expected.status_attrword);
     }
 
     // The displayed New Hot Key row: label, then `shown` in reverse video from column 15,
@@ -169,8 +171,8 @@ protected:
 
 TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), kAbort);
-    EXPECT_EQ(TheEditor.current_item, 7);
+    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(editor_state.current_item, 7);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}}));
     EXPECT_EQ(pc.display_copies, 1) << "a move redraws nothing";
     EXPECT_EQ(beeps(), 0);
@@ -178,8 +180,8 @@ TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
 
 TEST_F(KeyLoopTest, DownFromForegroundStatusWrapsToNewHotKey) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), kAbort);
-    EXPECT_EQ(TheEditor.current_item, 1);
+    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(editor_state.current_item, 1);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}, {7, 15}}));
     EXPECT_EQ(pc.display_copies, 1);
 }
@@ -196,13 +198,13 @@ TEST_F(KeyLoopTest, MovesVisitItemsOneToSevenInBothDirections) {
         start();
         std::vector<Key> keys(c.items.size(), Key{c.scan, 0});
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), kAbort);
+        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
         std::vector<std::vector<int>> expected;
         for (int item : c.items) {
             expected.push_back({kValuePlace[item].row, kValuePlace[item].column});
         }
         EXPECT_EQ(cursor_moves(), expected);
-        EXPECT_EQ(TheEditor.current_item, c.items.back());
+        EXPECT_EQ(editor_state.current_item, c.items.back());
         EXPECT_TRUE(display_unchanged_since_draw());
         EXPECT_EQ(pc.display_copies, 1);
     }
@@ -252,11 +254,11 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         std::vector<Key> keys(size_t(c.item - 1), Key{kDown, 0});
         keys.push_back(c.key);
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), kAbort);
+        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
 
         colours[c.item - 2] = c.after;
         for (int i = 0; i < kColourCount; ++i) {
-            EXPECT_EQ(TheEditor.colour_values[i], colours[i]) << "colour " << i;
+            EXPECT_EQ(editor_state.colour_values[i], colours[i]) << "colour " << i;
         }
         const Place place = kValuePlace[c.item];
         std::string value = std::to_string(c.after) + " ";
@@ -269,15 +271,15 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         const uint8_t highlight = uint8_t(colours[2] << 4 | colours[3]);
         const uint8_t status = uint8_t(colours[4] << 4 | colours[5]);
         expect_panel(text, highlight, status);
-        EXPECT_EQ(TheEditor.text_attrword, text << 8);
-        EXPECT_EQ(TheEditor.highlight_attrword, highlight << 8);
-        EXPECT_EQ(TheEditor.status_attrword, status << 8);
+        EXPECT_EQ(editor_state.text_attrword, text << 8);
+        EXPECT_EQ(editor_state.highlight_attrword, highlight << 8);
+        EXPECT_EQ(editor_state.status_attrword, status << 8);
 
         EXPECT_EQ(beeps(), 0);
         EXPECT_EQ(pc.display_copies, 2) << "one show after the change";
         EXPECT_EQ(cursor_moves().size(), size_t(c.item - 1)) << "only moves move the cursor";
-        EXPECT_EQ(TheEditor.new_key.scan, kKeyQ);
-        EXPECT_EQ(TheEditor.new_key.mask, kAlt);
+        EXPECT_EQ(editor_state.new_key.scan, kKeyQ);
+        EXPECT_EQ(editor_state.new_key.mask, kAlt);
     }
 }
 
@@ -286,7 +288,7 @@ TEST_F(KeyLoopTest, ColourKeysOnNewHotKeyBeepAndChangeNothing) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), 1);
         expect_state(drawn_);
         EXPECT_EQ(pc.display_copies, 1);
@@ -306,10 +308,10 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
             std::vector<Key> keys(size_t(item - 1), Key{kDown, 0});
             keys.push_back({scan, 0});
             keys.push_back({kEsc, 0});
-            EXPECT_EQ(run(keys), kAbort);
+            EXPECT_EQ(run(keys), EditorOutcome::kAbort);
             EXPECT_EQ(beeps(), 1);
             expect_state(drawn_);
-            EXPECT_EQ(TheEditor.current_item, item);
+            EXPECT_EQ(editor_state.current_item, item);
             EXPECT_TRUE(display_unchanged_since_draw());
         }
     }
@@ -317,7 +319,7 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
 
 TEST_F(KeyLoopTest, EscEndsWithAbortAndNothingElse) {
     start();
-    EXPECT_EQ(run({{kEsc, 0}}), kAbort);
+    EXPECT_EQ(run({{kEsc, 0}}), EditorOutcome::kAbort);
     for (size_t i = calls_after_draw_; i < pc.calls.size(); ++i) {
         const std::string& name = pc.calls[i].name;
         EXPECT_TRUE(name == "key_waiting" || name == "read_key" || name == "shift_byte")
@@ -351,12 +353,12 @@ TEST_F(KeyLoopTest, ModifiedNamedKeysOnNewHotKeyAreCaptured) {
         SCOPED_TRACE(c.shown);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({c.key, {kEsc, 0}}), kAbort);
-        EXPECT_EQ(TheEditor.new_key.scan, c.key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, c.key.mask);
-        EXPECT_EQ(TheEditor.old_key.scan, kKeyQ);
-        EXPECT_EQ(TheEditor.old_key.mask, kAlt);
-        EXPECT_EQ(TheEditor.current_item, 1);
+        EXPECT_EQ(run({c.key, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(editor_state.new_key.scan, c.key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, c.key.mask);
+        EXPECT_EQ(editor_state.old_key.scan, kKeyQ);
+        EXPECT_EQ(editor_state.old_key.mask, kAlt);
+        EXPECT_EQ(editor_state.current_item, 1);
         expect_new_hot_key_row(c.shown);
         EXPECT_EQ(fake_pc::shown_text(6), "│ Old Hot Key: (Alt) Q" + std::string(57, ' ') + "│");
         EXPECT_EQ(pc.display_copies, 2) << "the capture is shown at once";
@@ -386,14 +388,14 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, kCaps}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{scan, kCaps}, {kEsc, 0}}), EditorOutcome::kAbort);
         const std::string name = names[scan];
         if (name.empty()) {
             expect_state(drawn_);
             EXPECT_TRUE(display_unchanged_since_draw());
         } else {
-            EXPECT_EQ(TheEditor.new_key.scan, scan);
-            EXPECT_EQ(TheEditor.new_key.mask, kCaps);
+            EXPECT_EQ(editor_state.new_key.scan, scan);
+            EXPECT_EQ(editor_state.new_key.mask, kCaps);
             expect_new_hot_key_row("(Caps)" + name);
         }
         EXPECT_EQ(beeps(), 0);
@@ -403,10 +405,10 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
 TEST_F(KeyLoopTest, SecondCaptureReplacesTheFirstOnABlankedRow) {
     start();
     const uint8_t everything = kRightShift | kLeftShift | kCtrl | kAlt | kScroll | kNum | kCaps;
-    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, kCtrl}, {kEsc, 0}}), kAbort);
+    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, kCtrl}, {kEsc, 0}}), EditorOutcome::kAbort);
     ASSERT_EQ(pc.screens.size(), 3u);
-    EXPECT_EQ(TheEditor.new_key.scan, kKeyQ);
-    EXPECT_EQ(TheEditor.new_key.mask, kCtrl);
+    EXPECT_EQ(editor_state.new_key.scan, kKeyQ);
+    EXPECT_EQ(editor_state.new_key.mask, kCtrl);
     expect_new_hot_key_row("(Ctrl) Q");
     // The first capture, as it was shown, ran to column 68.
     const std::string first(pc.screens[1].begin() + 7 * 160, pc.screens[1].begin() + 8 * 160);
@@ -443,9 +445,9 @@ TEST_F(KeyLoopTest, ModifiedKeysOnAColourRowBeepOrAreDropped) {
         SCOPED_TRACE(c.what);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), c.beeps);
-        EXPECT_EQ(TheEditor.current_item, 3);
+        EXPECT_EQ(editor_state.current_item, 3);
         EXPECT_EQ(cursor_moves().size(), 2u);
         expect_state(drawn_);
         EXPECT_TRUE(display_unchanged_since_draw());
@@ -470,10 +472,10 @@ TEST_F(KeyLoopTest, ModifiedKeysWithoutANameAreIgnoredSilently) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({key, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), 0);
         expect_state(drawn_);
-        EXPECT_EQ(TheEditor.current_item, 1);
+        EXPECT_EQ(editor_state.current_item, 1);
         EXPECT_EQ(pc.display_copies, 1);
         EXPECT_TRUE(display_unchanged_since_draw());
     }
@@ -503,7 +505,7 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
         SCOPED_TRACE(c.text);
         fake_pc::reset();
         start(kFileColours, uint8_t(c.file_key.scan), c.file_key.mask);
-        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
 
         // Screens: the first, the refusal, the refusal erased.
         ASSERT_EQ(pc.screens.size(), 3u);
@@ -542,14 +544,14 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
         EXPECT_EQ(beeps(), 1);
 
         expect_state(drawn_);
-        EXPECT_EQ(TheEditor.current_item, 2) << "the editor reads on after the refusal";
+        EXPECT_EQ(editor_state.current_item, 2) << "the editor reads on after the refusal";
         EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{8, 19}}));
     }
 }
 
 TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
     start();
-    EXPECT_EQ(run({{kKeyT, kAlt}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), kAbort);
+    EXPECT_EQ(run({{kKeyT, kAlt}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
     ASSERT_EQ(pc.screens.size(), 4u);
     std::string refusal_row;
     for (int column = 2; column < 80; ++column) {
@@ -558,8 +560,8 @@ TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
     EXPECT_EQ(refusal_row.substr(0, 61),
               "ALT T: used to terminate the program -- Hit any key to resume");
     EXPECT_EQ(pc.screens[3], pc.screens[1]);
-    EXPECT_EQ(TheEditor.new_key.scan, kKeyT);
-    EXPECT_EQ(TheEditor.new_key.mask, kAlt);
+    EXPECT_EQ(editor_state.new_key.scan, kKeyT);
+    EXPECT_EQ(editor_state.new_key.mask, kAlt);
     expect_new_hot_key_row("(Alt) T");
     EXPECT_EQ(beeps(), 1);
 }
@@ -583,9 +585,9 @@ TEST_F(KeyLoopTest, AcceptedHotKeysEndWithWrite) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kF10, 0}}), kWrite);
-        EXPECT_EQ(TheEditor.new_key.scan, key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, key.mask);
+        EXPECT_EQ(run({key, {kF10, 0}}), EditorOutcome::kWrite);
+        EXPECT_EQ(editor_state.new_key.scan, key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, key.mask);
         EXPECT_EQ(beeps(), 0);
         EXPECT_EQ(pc.display_copies, 2) << "no refusal shown";
     }
@@ -598,7 +600,7 @@ TEST_F(KeyLoopTest, FileHotKeyIsCheckedOnItsWholeMask) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start(kFileColours, uint8_t(key.scan), key.mask);
-        EXPECT_EQ(run({{kF10, 0}}), kWrite);
+        EXPECT_EQ(run({{kF10, 0}}), EditorOutcome::kWrite);
         expect_state(drawn_);
         EXPECT_EQ(beeps(), 0);
     }
