@@ -1,3 +1,4 @@
+// The in-memory operating-system services: files in a map, failures injected on request.
 #include "tests/fake_system.h"
 
 #include <cstdlib>

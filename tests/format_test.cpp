@@ -1,3 +1,4 @@
+// The message formatter: the program's own messages, and texts cut to the buffer.
 #include "runtime/format.h"
 
 #include <gtest/gtest.h>
