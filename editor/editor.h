@@ -15,6 +15,8 @@ enum class EditorOutcome : uint8_t {
 // Detects the display, builds and shows the first screen, and puts the cursor on the New
 // Hot Key row (row 7, column 15).
 void draw_editor();
+// Moves the cursor to an item's value column, on the item's row.
+void move_cursor_to(int item);
 // Puts an item's colour value ("%d ") into the screen buffer at its value column. Does not
 // show the screen.
 void put_value(int item, uint16_t attrword);

@@ -27,8 +27,8 @@ struct EditorState {
 // The one EditorState of the run: filled before draw_editor, changed by the key loop.
 extern EditorState editor_state;
 
-// The two crossings between the file's block and the state. Inline: the run calls each
-// once, and in the DOS build a call of its own would cost more bytes than the body.
+// Inline: the run calls each of these once, and in the DOS build a call of its own would
+// cost more bytes than the body.
 
 // Takes the old and new hot key from the file's and the six colour values from the nibbles
 // of its three attributes (high nibble background). The attribute words are left to
@@ -40,6 +40,20 @@ inline void fill_editor_state(EditorState* state, const SettingsBlock& settings)
         state->colour_values[2 * pair] = settings.attributes[pair] >> 4;
         state->colour_values[2 * pair + 1] = settings.attributes[pair] & 0x0F;
     }
+}
+
+// The AttrWord of colour pair `pair` (ColourPair): its background value in bits 12-15, its
+// foreground value in bits 8-11.
+inline uint16_t pair_attrword(const EditorState& state, int pair) {
+    return uint16_t((state.colour_values[2 * pair] << 12) |
+                    (state.colour_values[2 * pair + 1] << 8));
+}
+
+// Recomputes the three attribute words from the six colour values, keeping the invariant.
+inline void update_attrwords(EditorState* state) {
+    state->text_attrword = pair_attrword(*state, kTextColours);
+    state->highlight_attrword = pair_attrword(*state, kHighlightColours);
+    state->status_attrword = pair_attrword(*state, kStatusColours);
 }
 
 // The block to write: the high bytes of the three attribute words and the new hot key.

@@ -52,10 +52,6 @@ constexpr int kRefusalColumn = 2;
 constexpr uint16_t kRefusalAttrWord = 0x0F00;
 constexpr int kRefusalBufferSize = 80;
 
-void move_cursor_to(int item) {
-    set_cursor(ItemTable[item].row, value_column(item));
-}
-
 }  // namespace
 
 EditorOutcome run_editor() {

@@ -90,14 +90,6 @@ TEST(SettingsBlockFits, NeedsAllFiveBytesInsideTheImage) {
     }
 }
 
-// Sets the attribute words the way the editor does after a colour change.
-void compute_attrwords(EditorState* state) {
-    const uint16_t* v = state->colour_values;
-    state->text_attrword = uint16_t((v[0] << 12) | (v[1] << 8));
-    state->highlight_attrword = uint16_t((v[2] << 12) | (v[3] << 8));
-    state->status_attrword = uint16_t((v[4] << 12) | (v[5] << 8));
-}
-
 TEST(LoadSettings, DecodesNibblesAndHotKeyWithoutClamping) {
     const uint8_t block[] = {0x1E, 0xF0, 0x8C, 0xC8, 0xFF};
     const SettingsBlock settings = load_settings(block, 0);
@@ -131,7 +123,7 @@ TEST(StoreSettings, RoundTripsUnchangedBytesAndTouchesOnlyTheBlock) {
         const std::vector<uint8_t> before = image;
         EditorState state = {};
         fill_editor_state(&state, load_settings(image.data(), 24));
-        compute_attrwords(&state);
+        update_attrwords(&state);
         store_settings(image.data(), 24, edited_settings(state));
         EXPECT_EQ(image, before);
     }
@@ -143,7 +135,7 @@ TEST(StoreSettings, WritesAttributesAndTheNewKeyNeverTheOldOne) {
     fill_editor_state(&state, load_settings(image.data(), 20));
     const uint16_t colours[6] = {1, 14, 7, 0, 4, 15};
     std::copy(colours, colours + 6, state.colour_values);
-    compute_attrwords(&state);
+    update_attrwords(&state);
     state.new_key = HotKey{0x12D, 0x10C};  // only the low bytes are kept
     state.old_key = HotKey{1, 2};
     store_settings(image.data(), 20, edited_settings(state));

@@ -74,10 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // The attribute words as the editor keeps them after a colour change.
-    const uint16_t* v = state.colour_values;
-    state.text_attrword = uint16_t((v[0] << 12) | (v[1] << 8));
-    state.highlight_attrword = uint16_t((v[2] << 12) | (v[3] << 8));
-    state.status_attrword = uint16_t((v[4] << 12) | (v[5] << 8));
+    update_attrwords(&state);
     std::vector<uint8_t> written = image;
     store_settings(written.data(), offset, edited_settings(state));
     if (written != image) {
