@@ -27,8 +27,8 @@ struct EditorState {
 // The one EditorState of the run: filled before draw_editor, changed by the key loop.
 extern EditorState editor_state;
 
-// Inline: the run calls each of these once, and in the DOS build a call of its own would
-// cost more bytes than the body.
+// Inline: each of these has one caller in the program, and in the DOS build a call of its
+// own would cost more bytes than the body.
 
 // Takes the old and new hot key from the file's and the six colour values from the nibbles
 // of its three attributes (high nibble background). The attribute words are left to
