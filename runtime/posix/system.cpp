@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/posix/loaded_target.h"
+#include "runtime/posix/write_all.h"
 #include "runtime/posix/write_sequence.h"
 
 namespace {
@@ -74,18 +76,7 @@ uint8_t* sys_allocate(uint16_t size) {
 }
 
 void sys_write_error(const char* text) {
-    size_t left = strlen(text);
-    while (left > 0) {
-        const ssize_t put = write(STDERR_FILENO, text, left);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return;
-        }
-        text += put;
-        left -= size_t(put);
-    }
+    (void)write_all(STDERR_FILENO, text, strlen(text));
 }
 
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {

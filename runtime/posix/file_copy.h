@@ -1,0 +1,36 @@
+// Copies of the Write: a new file made from bytes in memory, flushed, closed and read back,
+// and the comparison of a file with bytes in memory. A copy is complete and verified, or
+// it is not left under its name.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include "runtime/system.h"
+
+// Outcome of comparing a file with bytes in memory.
+enum class Comparison { kSame, kDifferent, kError };
+
+// Compares the whole open file `handle`, from its start, with `length` bytes; on kError
+// errno tells why.
+Comparison compare_file(int handle, const uint8_t* bytes, size_t length);
+
+// Opens `name` in `directory` again and checks it holds exactly `length` bytes of `bytes`;
+// a failure is a kWriteShortWrite about `shown`.
+WriteReport verify_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
+                        size_t length);
+
+// What a copy's metadata is made from.
+struct CopyMode {
+    mode_t mode;                      // permission bits
+    const struct stat* owner_of;      // owner and group to give it where permitted
+    const struct timespec* modified;  // modification time to give it, or none
+};
+
+// Creates `name` in `directory` exclusively and makes it `length` bytes of `bytes`, flushed,
+// closed and read back; `shown` names it in a report. Leaves nothing under the name on
+// failure.
+WriteReport write_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
+                       size_t length, const CopyMode& metadata);
