@@ -31,18 +31,6 @@ int fail(const char* format, ...) {
     return kFailureStatus;
 }
 
-// The line that opens the report of each failed Write, indexed by WriteFailure.
-const char* const kWriteFailureLines[] = {
-    /* kWriteComplete     */ "",
-    /* kWriteRenameFailed */ "rename failed\n",
-    /* kWriteCreateFailed */ "QM.EXE: can't open the file\n",
-    /* kWriteShortWrite   */ "write failed\n",
-    /* kWriteCloseFailed  */ "close failed\n",
-    /* kWriteInUse        */ "QM.EXE: in use by another qmk, nothing written\n",
-    /* kWriteChanged      */ "QM.EXE: changed since it was read, nothing written\n",
-};
-constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
-
 // Replaces the target with the edited image, the previous file becoming the backup, and
 // reports a failure in its lines: what failed, which file and why, and where the edited
 // copy is when the target is missing.
@@ -51,8 +39,8 @@ int replace_target(const uint8_t* image, uint16_t length) {
     if (report.failure == kWriteComplete) {
         return kSuccessStatus;
     }
-    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteShortWrite;
-    fail(kWriteFailureLines[line]);
+    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteWriteFailed;
+    fail(kWriteFailureLines[line].line);
     if (report.file != 0 && report.reason != 0) {
         // Written piece by piece: a path may be longer than any message buffer.
         sys_write_error(report.file);

@@ -204,9 +204,9 @@ struct WriteFailureCase {
 const WriteFailureCase kWriteFailures[] = {
     {{kWriteRenameFailed, "QM.BAK", "Is a directory", false},
      "rename failed\nQM.BAK: Is a directory\n"},
-    {{kWriteCreateFailed, "QM.$$$", "Permission denied", false},
+    {{kWriteCantOpenFile, "QM.$$$", "Permission denied", false},
      "QM.EXE: can't open the file\nQM.$$$: Permission denied\n"},
-    {{kWriteShortWrite, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
+    {{kWriteWriteFailed, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
     {{kWriteCloseFailed, "QM.$$$", "Input/output error", false},
      "close failed\nQM.$$$: Input/output error\n"},
     {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable", false},
@@ -214,13 +214,15 @@ const WriteFailureCase kWriteFailures[] = {
      "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
     {{kWriteChanged, "QM.EXE", "not the file that was read", false},
      "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
-    {{kWriteCreateFailed,
+    {{kWriteCantOpenFile,
       "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
       "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
       "Permission denied", false},
      "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
      "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
      "Permission denied\n"},
+    {{kWriteNotConfirmed, ".", "Input/output error", false},
+     "QM.EXE: the new file is in place but not confirmed on the disk\n.: Input/output error\n"},
     {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
      "rename failed\nQM.EXE: DOS error 83\n"
      "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},

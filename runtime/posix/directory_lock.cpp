@@ -29,7 +29,7 @@ WriteReport lock_target_directory() {
         }
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
-            return write_failed_with(kWriteCreateFailed, loaded.shown_target, error);
+            return write_failed_with(kWriteCantOpenFile, loaded.shown_target, error);
         }
         if (waited >= kLockWaitMs) {
             return write_failed_with(kWriteInUse, loaded.shown_target, error);

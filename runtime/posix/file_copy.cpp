@@ -43,16 +43,16 @@ WriteReport verify_copy(int directory, const char* name, const char* shown, cons
                         size_t length) {
     const int handle = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) {
-        return write_failed_with(kWriteShortWrite, shown, errno);
+        return write_failed_with(kWriteWriteFailed, shown, errno);
     }
     const Comparison comparison = compare_file(handle, bytes, length);
     const int error = errno;
     close(handle);
     if (comparison == Comparison::kError) {
-        return write_failed_with(kWriteShortWrite, shown, error);
+        return write_failed_with(kWriteWriteFailed, shown, error);
     }
     if (comparison == Comparison::kDifferent) {
-        return write_failed(kWriteShortWrite, shown, kReadBackDiffers);
+        return write_failed(kWriteWriteFailed, shown, kReadBackDiffers);
     }
     return write_complete();
 }
@@ -62,7 +62,7 @@ WriteReport write_copy(int directory, const char* name, const char* shown, const
     const int handle =
         openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle < 0) {
-        return write_failed_with(kWriteCreateFailed, shown, errno);
+        return write_failed_with(kWriteCantOpenFile, shown, errno);
     }
     // Owner first: a change of owner clears set-id bits. A process that may not give the
     // file away keeps at least the group where it can; file systems without owners or
@@ -82,7 +82,7 @@ WriteReport write_copy(int directory, const char* name, const char* shown, const
         (void)!futimens(handle, times);
     }
     if (error != 0) {
-        result = write_failed_with(kWriteShortWrite, shown, error);
+        result = write_failed_with(kWriteWriteFailed, shown, error);
         close(handle);
     } else if (close(handle) != 0) {
         result = write_failed_with(kWriteCloseFailed, shown, errno);

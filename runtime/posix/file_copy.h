@@ -18,7 +18,7 @@ enum class Comparison { kSame, kDifferent, kError };
 Comparison compare_file(int handle, const uint8_t* bytes, size_t length);
 
 // Opens `name` in `directory` again and checks it holds exactly `length` bytes of `bytes`;
-// a failure is a kWriteShortWrite about `shown`.
+// a failure is a kWriteWriteFailed about `shown`.
 WriteReport verify_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
                         size_t length);
 

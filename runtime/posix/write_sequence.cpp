@@ -139,7 +139,7 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
         return result;
     }
     if (target_has_own_name()) {
-        return write_failed(kWriteCreateFailed, loaded.shown_target, kOwnName);
+        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnName);
     }
     remove_stale(loaded.directory, names.temporary);
     remove_stale(AT_FDCWD, names.backup_build);
@@ -177,7 +177,7 @@ mode_t replacement_mode(mode_t previous) {
 WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
     const LoadedTarget& loaded = loaded_target();
     if (loaded.directory < 0 && loaded.directory_error != 0) {
-        return write_failed_with(kWriteCreateFailed, loaded.directory_path, loaded.directory_error);
+        return write_failed_with(kWriteCantOpenFile, loaded.directory_path, loaded.directory_error);
     }
     if (loaded.directory < 0) {
         return write_failed(kWriteChanged, kTargetName, kNotResolved);
