@@ -20,7 +20,7 @@ constexpr int kSuccessStatus = 0;
 constexpr int kMessageBufferSize = 160;
 
 // Prints one formatted message (its format ends in "\n") on standard error and returns
-// the failure status. Numbers are passed as int32_t.
+// the failure status. Numbers are passed as int32_t (%d, %ld) or int64_t (%lld).
 int fail(const char* format, ...) {
     char message[kMessageBufferSize];
     va_list args;
@@ -55,17 +55,30 @@ int replace_target(const uint8_t* image, uint16_t length) {
     return kFailureStatus;
 }
 
+// Prints the reason of the last failed load call, when the system gave one that the
+// message before does not say: "QM.EXE: <reason>".
+void print_load_failure_reason() {
+    const char* reason = sys_load_failure_reason();
+    if (reason != 0) {
+        fail("%s: %s\n", kTargetName, reason);
+    }
+}
+
 // Loads the target into the one heap block. Returns the block, or 0 after a message.
 uint8_t* load_target(uint16_t* length) {
     const int handle = sys_open_read(kTargetName);
     if (handle < 0) {
         fail("%s: file not found\n", kTargetName);
+        print_load_failure_reason();
         return 0;
     }
-    const int32_t size = sys_file_length(handle);
+    const int64_t size = sys_file_length(handle);
     if (size <= 0 || size > kLargestTarget) {
         sys_close(handle);
-        fail("%s: %ld illegal file size\n", kTargetName, size);
+        fail("%s: %lld illegal file size\n", kTargetName, size);
+        if (size < 0) {
+            print_load_failure_reason();
+        }
         return 0;
     }
     *length = uint16_t(size);
@@ -78,6 +91,7 @@ uint8_t* load_target(uint16_t* length) {
     if (sys_read(handle, image, *length) != size) {
         sys_close(handle);
         fail("read failed\n");
+        print_load_failure_reason();
         return 0;
     }
     sys_close(handle);

@@ -21,18 +21,37 @@ void put_string(Output* out, const char* text) {
     }
 }
 
-void put_decimal(Output* out, int32_t value) {
+// Pieces of a 64-bit magnitude, most significant first, for division by 10 with 32-bit
+// arithmetic only: the DOS build has no 64-bit division.
+constexpr int kPieces = 4;
+constexpr int kPieceBits = 16;
+constexpr int kLongestDecimal = 20;  // digits of the largest 64-bit magnitude
+
+void put_decimal(Output* out, int64_t value) {
     // Works on the magnitude as unsigned so that the most negative value prints too.
-    uint32_t magnitude = value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     if (value < 0) {
         put_char(out, '-');
     }
-    char digits[10];
+    uint16_t pieces[kPieces];
+    for (int i = kPieces - 1; i >= 0; --i) {
+        pieces[i] = uint16_t(magnitude);
+        magnitude >>= kPieceBits;
+    }
+    char digits[kLongestDecimal];
     int count = 0;
+    bool more;
     do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+        uint32_t remainder = 0;
+        more = false;
+        for (int i = 0; i < kPieces; ++i) {
+            const uint32_t part = (remainder << kPieceBits) | pieces[i];
+            pieces[i] = uint16_t(part / 10);
+            remainder = part % 10;
+            more = more || pieces[i] != 0;
+        }
+        digits[count++] = char('0' + remainder);
+    } while (more);
     while (count > 0) {
         put_char(out, digits[--count]);
     }
@@ -56,7 +75,9 @@ int format_text_list(char* buffer, int capacity, const char* format, va_list arg
             continue;
         }
         ++p;
-        if (*p == 'l') {
+        int longs = 0;
+        while (*p == 'l') {
+            ++longs;
             ++p;
         }
         switch (*p) {
@@ -64,7 +85,7 @@ int format_text_list(char* buffer, int capacity, const char* format, va_list arg
                 put_string(&out, va_arg(args, const char*));
                 break;
             case 'd':
-                put_decimal(&out, va_arg(args, int32_t));
+                put_decimal(&out, longs >= 2 ? va_arg(args, int64_t) : va_arg(args, int32_t));
                 break;
             case '%':
                 put_char(&out, '%');

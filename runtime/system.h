@@ -11,12 +11,17 @@
 // Opens an existing regular file for reading only, in binary mode. The file opened here is
 // the one sys_replace_target later replaces.
 int sys_open_read(const char* name);
-// Length in bytes of an open file, as a signed 32-bit count; -1 on failure.
-int32_t sys_file_length(int handle);
+// Length in bytes of an open file, as a signed 64-bit count; -1 on failure.
+int64_t sys_file_length(int handle);
 // Reads up to `count` bytes; returns the count read, or -1 on failure.
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count);
 // Returns 0, or -1 on failure. The handle is gone either way.
 int sys_close(int handle);
+
+// Why the last failed sys_open_read, sys_file_length or sys_read failed, in the system's
+// words ("Too many open files"), when the system tells and it is not plainly what the
+// failure's message says (a missing file for "file not found"); 0 otherwise.
+const char* sys_load_failure_reason();
 
 // The one heap block of the run, never freed; 0 when there is no room.
 uint8_t* sys_allocate(uint16_t size);

@@ -68,6 +68,22 @@ const LoadFailure kLoadFailures[] = {
     {"empty", [] { fake_system::put_file("QM.EXE", {}); }, "QM.EXE: 0 illegal file size\n"},
     {"one byte too large", [] { fake_system::put_file("QM.EXE", make_target(20001, 100)); },
      "QM.EXE: 20001 illegal file size\n"},
+    {"a length beyond 32 bits",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.length_offset = (int64_t(1) << 40) - 500;
+     },
+     "QM.EXE: 1099511627776 illegal file size\n"},
+    {"not opened for another reason than a missing file",
+     [] { fake_system::sys.load_failure_reason = "Too many open files"; },
+     "QM.EXE: file not found\nQM.EXE: Too many open files\n"},
+    {"read error",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.read_shortfall = 500;
+         fake_system::sys.load_failure_reason = "Input/output error";
+     },
+     "read failed\nQM.EXE: Input/output error\n"},
     {"no room",
      [] {
          fake_system::put_file("QM.EXE", make_target(500, 100));

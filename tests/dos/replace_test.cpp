@@ -90,7 +90,7 @@ int sys_open_read(const char* name) {
     return dos.next_handle++;
 }
 
-int32_t sys_file_length(int handle) {
+int64_t sys_file_length(int handle) {
     if (dos.handles.count(handle) == 0) {
         return fail_with(kInvalidHandle);
     }
