@@ -18,5 +18,7 @@ WriteReport lock_target_directory();
 void unlock_target_directory();
 
 // Under the lock: the target must still be the regular file that was loaded, with the
-// same length and the same bytes.
-WriteReport check_target_unchanged();
+// same length and the same bytes. A name that now leads elsewhere or nowhere is a change;
+// a file that cannot be opened or read (an I/O error, too many open files) is reported as
+// such. On success `handle` is a read-only descriptor of the target, the caller's to close.
+WriteReport check_target_unchanged(int* handle);

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "runtime/posix/file_identity.h"
 #include "runtime/posix/write_all.h"
 #include "runtime/posix/write_report.h"
 
@@ -58,28 +59,24 @@ WriteReport verify_copy(int directory, const char* name, const char* shown, cons
 }
 
 WriteReport write_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
-                       size_t length, const CopyMode& metadata) {
+                       size_t length, const CopyMode& metadata, int* identity_error) {
     const int handle =
         openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle < 0) {
         return write_failed_with(kWriteCantOpenFile, shown, errno);
     }
-    // Owner first: a change of owner clears set-id bits. A process that may not give the
-    // file away keeps at least the group where it can; file systems without owners or
-    // modes (FAT) refuse both, which is no error.
-    if (fchown(handle, metadata.owner_of->st_uid, metadata.owner_of->st_gid) != 0) {
-        (void)!fchown(handle, uid_t(-1), metadata.owner_of->st_gid);
-    }
-    (void)!fchmod(handle, metadata.mode);
-
     WriteReport result = write_complete();
     int error = write_all(handle, bytes, length);
-    if (error == 0 && fsync(handle) != 0) {
-        error = errno;
+    if (error == 0) {
+        // After the bytes: a write by another user than root clears file capabilities.
+        *identity_error = copy_file_identity(metadata.identity_of, handle, metadata.mode);
     }
     if (error == 0 && metadata.modified != nullptr) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, *metadata.modified};
         (void)!futimens(handle, times);
+    }
+    if (error == 0 && fsync(handle) != 0) {
+        error = errno;
     }
     if (error != 0) {
         result = write_failed_with(kWriteWriteFailed, shown, error);

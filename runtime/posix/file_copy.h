@@ -25,12 +25,14 @@ WriteReport verify_copy(int directory, const char* name, const char* shown, cons
 // What a copy's metadata is made from.
 struct CopyMode {
     mode_t mode;                      // permission bits
-    const struct stat* owner_of;      // owner and group to give it where permitted
+    int identity_of;                  // open file whose owner and attributes it gets
     const struct timespec* modified;  // modification time to give it, or none
 };
 
-// Creates `name` in `directory` exclusively and makes it `length` bytes of `bytes`, flushed,
-// closed and read back; `shown` names it in a report. Leaves nothing under the name on
-// failure.
+// Creates `name` in `directory` exclusively and makes it `length` bytes of `bytes` with the
+// metadata asked for, flushed, closed and read back; `shown` names it in a report. Leaves
+// nothing under the name on failure. `identity_error` is set to 0 when the copy got the
+// owner, attributes and mode of `metadata`, else to the error that kept one of them from
+// it (the copy is complete all the same).
 WriteReport write_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
-                       size_t length, const CopyMode& metadata);
+                       size_t length, const CopyMode& metadata, int* identity_error);

@@ -1,5 +1,5 @@
-// The Write on Linux, step by step. The steps are below, in order, in replace_locked; each
-// is a small function here or in a file of its own:
+// The Write on Linux, step by step. The steps are below, in order, from replace_locked on;
+// each is a small function here or in a room of its own:
 //
 //   loaded_target     the file that was loaded, its directory and bytes (a symbolic link
 //                     "QM.EXE" resolved once, at load)
@@ -7,33 +7,48 @@
 //   directory_lock    one qmk at a time: the directory's lock and the check that the
 //                     target is still the file that was loaded
 //   file_copy         new files made from bytes, flushed, closed and read back
+//   file_identity     owner, group, attributes (the ACL among them) and mode copied
+//   in_place_update   the changed bytes written into the target where they stand
 //   write_report      the report each step returns; write_all the whole-buffer writes
 //
 //   1. lock the target's directory (flock, at most kLockWaitMs) and check that the target
 //      is still the file that was loaded: same file, same length, same bytes; a symbolic
-//      link to one of the names below is refused;
+//      link to one of the names below, and an immutable or append-only target or
+//      directory, are refused before anything changes;
 //   2. remove this program's own stale temporary names, "QM.$$$" and "QM.BK$";
-//   3. write "QM.$$$" beside the target with the previous mode and owner, flush it, close
-//      it and read it back;
+//   3. write "QM.$$$" beside the target with the previous owner, group, attributes and
+//      mode, flush it, close it and read it back. When the target has a second hard link,
+//      or "QM.$$$" cannot be given all of that, the target is updated in place (3a-3c);
 //   4. make "QM.BK$" in the current directory the previous file: a hard link, or a
 //      verified copy with the previous mode and modification time when linking fails;
-//   5. rename "QM.BK$" over "QM.BAK" (and remove "QM.BK$" when it already was "QM.BAK");
-//   6. rename "QM.$$$" over the target;
-//   7. flush the directories.
-// Every rename replaces a complete file by a complete file, so a kill at any point leaves
-// "QM.EXE" and "QM.BAK" whole and at most the temporary names, which the next Write removes.
+//   5. exchange "QM.BK$" and "QM.BAK", so that the earlier backup stays under "QM.BK$"
+//      until the target is replaced (a plain rename where the file system cannot exchange);
+//   6. rename "QM.$$$" over the target; when that fails, put the earlier backup back;
+//   7. remove the earlier backup, flush the directories.
+// In place instead of 3-6:
+//   3a. open the target for writing (a user who may not write it gets nothing changed);
+//   3b. make "QM.BK$" a verified copy of the previous file, never a link, and exchange it
+//       with "QM.BAK" as in 5;
+//   3c. write the changed bytes where they stand, flush and read back; when that fails,
+//       write the previous bytes back and put the earlier backup back.
+// Every rename replaces a complete file by a complete file, and the in-place write never
+// changes the length, so a kill at any point leaves "QM.EXE" and "QM.BAK" whole and at
+// most the temporary names, which the next Write removes.
 #include "runtime/posix/write_sequence.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/posix/directory_lock.h"
 #include "runtime/posix/file_copy.h"
 #include "runtime/posix/held_signals.h"
+#include "runtime/posix/in_place_update.h"
 #include "runtime/posix/loaded_target.h"
 #include "runtime/posix/write_report.h"
 #include "target/target_files.h"
@@ -42,6 +57,10 @@ namespace {
 
 constexpr char kNotResolved[] = "not found where it was loaded from";
 constexpr char kOwnName[] = "a name the write keeps for its own files";
+constexpr char kImmutable[] = "marked immutable";
+constexpr char kAppendOnly[] = "marked append-only";
+constexpr char kOtherLength[] = "the edited image has another length";
+constexpr char kCurrentDirectory[] = ".";
 
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
@@ -57,6 +76,17 @@ struct WriteNames {
 };
 
 WriteNames names;
+
+// What this Write has done that a later step may undo or finish.
+struct WriteState {
+    // The current directory, to flush after the renames; the target's directory when the
+    // target is in it, else a descriptor of its own.
+    int current_directory = -1;
+    bool backup_existed = false;  // "QM.BAK" was there before the Write
+    bool earlier_kept = false;    // and is now under the build name, exchanged
+};
+
+WriteState state;
 
 void choose_names() {
     names.temporary = kTemporaryName;
@@ -88,70 +118,135 @@ bool target_has_own_name() {
            target_directory.st_dev == current.st_dev && target_directory.st_ino == current.st_ino;
 }
 
-// Removes `name` when it is there; only this program's own temporary names are passed.
-void remove_stale(int directory, const char* name) {
-    unlinkat(directory, name, 0);
+// Why nothing may be renamed over or written into the open file or directory `handle`
+// (an immutable or append-only one), or 0. A file system without these flags has none.
+const char* frozen_reason(int handle) {
+    int flags = 0;
+    if (ioctl(handle, FS_IOC_GETFLAGS, &flags) != 0) {
+        return nullptr;
+    }
+    if ((flags & FS_IMMUTABLE_FL) != 0) {
+        return kImmutable;
+    }
+    return (flags & FS_APPEND_FL) != 0 ? kAppendOnly : nullptr;
 }
 
-// Makes the backup's build name in the current directory the previous file, by a hard link
-// or a copy.
-WriteReport build_backup() {
+// Refuses, before anything changes, a Write whose renames or in-place write the system
+// would refuse: an immutable or append-only target, target directory or current directory.
+WriteReport check_not_frozen(int original) {
     const LoadedTarget& loaded = loaded_target();
-    if (linkat(loaded.directory, loaded.name, AT_FDCWD, names.backup_build, 0) == 0) {
+    const char* reason = frozen_reason(original);
+    if (reason != nullptr) {
+        return write_failed(kWriteCantOpenFile, loaded.shown_target, reason);
+    }
+    reason = frozen_reason(loaded.directory);
+    if (reason != nullptr) {
+        return write_failed(kWriteCantOpenFile, loaded.directory_path, reason);
+    }
+    reason = frozen_reason(state.current_directory);
+    if (reason != nullptr) {
+        return write_failed(kWriteCantOpenFile, kCurrentDirectory, reason);
+    }
+    return write_complete();
+}
+
+// Removes `name` when it is there; only this program's own temporary names are passed.
+// Anything else under the name (a directory) is in the way, and said to be.
+WriteReport remove_stale(int directory, const char* name, const char* shown) {
+    if (unlinkat(directory, name, 0) != 0 && errno != ENOENT) {
+        return write_failed_with(kWriteCantOpenFile, shown, errno);
+    }
+    return write_complete();
+}
+
+// Makes the backup's build name in the current directory the previous file: a hard link
+// unless `copy_only`, else (or when linking fails) a verified copy with the previous mode,
+// modification time and, where permitted, owner and attributes.
+WriteReport build_backup(int original, bool copy_only) {
+    const LoadedTarget& loaded = loaded_target();
+    if (!copy_only && linkat(loaded.directory, loaded.name, AT_FDCWD, names.backup_build, 0) == 0) {
         return write_complete();
     }
-    const CopyMode metadata = {loaded.identity.st_mode & kPermissionBits, &loaded.identity,
+    const CopyMode metadata = {loaded.identity.st_mode & kPermissionBits, original,
                                &loaded.identity.st_mtim};
+    int identity_error = 0;  // a backup keeps what it can
     return write_copy(AT_FDCWD, names.backup_build, names.backup_build, loaded.bytes.data(),
-                      loaded.bytes.size(), metadata);
+                      loaded.bytes.size(), metadata, &identity_error);
 }
 
-// Puts the built backup in place of "QM.BAK". When both already were one file the rename
-// changes nothing and the build name is removed.
+// True when renameat2 cannot exchange on this file system (FAT through FUSE, some network
+// file systems): the backup is then renamed over the earlier one.
+bool exchange_unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+// Puts the built backup in place of "QM.BAK", keeping an earlier regular "QM.BAK" under the
+// build name until the target is replaced (restore_earlier_backup, drop_earlier_backup).
 WriteReport install_backup() {
+    struct stat earlier;
+    state.backup_existed = fstatat(AT_FDCWD, names.backup, &earlier, AT_SYMLINK_NOFOLLOW) == 0;
+    state.earlier_kept = false;
+    if (state.backup_existed && S_ISREG(earlier.st_mode)) {
+        if (renameat2(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup, RENAME_EXCHANGE) == 0) {
+            state.earlier_kept = true;
+            return write_complete();
+        }
+        if (!exchange_unsupported(errno)) {
+            const WriteReport result = write_failed_with(kWriteRenameFailed, names.backup, errno);
+            unlinkat(AT_FDCWD, names.backup_build, 0);
+            return result;
+        }
+    }
     if (renameat(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup) != 0) {
         const WriteReport result = write_failed_with(kWriteRenameFailed, names.backup, errno);
         unlinkat(AT_FDCWD, names.backup_build, 0);
         return result;
     }
+    return write_complete();
+}
+
+// After a failed last step: "QM.BAK" as it was before the Write, as far as the file system
+// allows (where it could not exchange, the earlier backup is already gone).
+void restore_earlier_backup() {
+    if (state.earlier_kept) {
+        renameat(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup);
+    } else if (!state.backup_existed) {
+        unlinkat(AT_FDCWD, names.backup, 0);
+    }
+}
+
+// After the target is replaced: the earlier backup goes. The build name may also be left
+// where "QM.BAK" already was the previous file, and the rename changed nothing.
+void drop_earlier_backup() {
     struct stat left;
     if (fstatat(AT_FDCWD, names.backup_build, &left, AT_SYMLINK_NOFOLLOW) == 0) {
         unlinkat(AT_FDCWD, names.backup_build, 0);
     }
+}
+
+// True when fsync says the file system has nothing to flush for a directory.
+bool flush_unsupported(int error) {
+    return error == EINVAL || error == EROFS;
+}
+
+// Flushes the target's directory and the current one. A failure leaves the new target in
+// place but not known to be on the disk: the Write reports it.
+WriteReport flush_directories() {
+    const LoadedTarget& loaded = loaded_target();
+    if (fsync(loaded.directory) != 0 && !flush_unsupported(errno)) {
+        return write_failed_with(kWriteNotConfirmed, loaded.directory_path, errno);
+    }
+    if (state.current_directory != loaded.directory && fsync(state.current_directory) != 0 &&
+        !flush_unsupported(errno)) {
+        return write_failed_with(kWriteNotConfirmed, kCurrentDirectory, errno);
+    }
     return write_complete();
 }
 
-// Flushes the target's directory and the current one, where the file system can.
-void flush_directories() {
-    (void)!fsync(loaded_target().directory);
-    const int current = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (current >= 0) {
-        (void)!fsync(current);
-        close(current);
-    }
-}
-
-// The steps after the lock; the caller holds it.
-WriteReport replace_locked(const uint8_t* image, uint16_t length) {
+// Steps 4-7: "QM.$$$" is complete and has the target's identity.
+WriteReport replace_by_rename(int original) {
     const LoadedTarget& loaded = loaded_target();
-    WriteReport result = check_target_unchanged();
-    if (!write_ok(result)) {
-        return result;
-    }
-    if (target_has_own_name()) {
-        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnName);
-    }
-    remove_stale(loaded.directory, names.temporary);
-    remove_stale(AT_FDCWD, names.backup_build);
-
-    const CopyMode metadata = {replacement_mode(loaded.identity.st_mode), &loaded.identity,
-                               nullptr};
-    result = write_copy(loaded.directory, names.temporary, names.shown_temporary, image, length,
-                        metadata);
-    if (!write_ok(result)) {
-        return result;
-    }
-    result = build_backup();
+    WriteReport result = build_backup(original, false);
     if (write_ok(result)) {
         result = install_backup();
     }
@@ -162,9 +257,100 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
     if (renameat(loaded.directory, names.temporary, loaded.directory, loaded.name) != 0) {
         result = write_failed_with(kWriteRenameFailed, loaded.shown_target, errno);
         unlinkat(loaded.directory, names.temporary, 0);
+        restore_earlier_backup();
         return result;
     }
-    flush_directories();
+    drop_earlier_backup();
+    return flush_directories();
+}
+
+// Steps 3a-3c and 7.
+WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length) {
+    const LoadedTarget& loaded = loaded_target();
+    if (length != loaded.bytes.size()) {  // the edit never changes the length
+        return write_failed(kWriteWriteFailed, loaded.shown_target, kOtherLength);
+    }
+    int target = -1;
+    WriteReport result = open_for_update(loaded.directory, loaded.name, loaded.identity,
+                                         loaded.shown_target, &target);
+    if (!write_ok(result)) {
+        return result;
+    }
+    result = build_backup(original, true);
+    if (write_ok(result)) {
+        result = install_backup();
+    }
+    if (write_ok(result)) {
+        result = update_in_place(target, loaded.bytes.data(), image, length, loaded.shown_target);
+        if (write_ok(result)) {
+            drop_earlier_backup();
+        } else {
+            restore_earlier_backup();
+        }
+    }
+    if (close(target) != 0 && write_ok(result)) {
+        result = write_failed_with(kWriteCloseFailed, loaded.shown_target, errno);
+    }
+    return write_ok(result) ? flush_directories() : result;
+}
+
+// Steps 1 (after the check) to 7 on the checked target, open read-only as `original`.
+WriteReport replace_checked(int original, const uint8_t* image, uint16_t length) {
+    const LoadedTarget& loaded = loaded_target();
+    if (target_has_own_name()) {
+        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnName);
+    }
+    WriteReport result = check_not_frozen(original);
+    if (write_ok(result)) {
+        result = remove_stale(loaded.directory, names.temporary, names.shown_temporary);
+    }
+    if (write_ok(result)) {
+        result = remove_stale(AT_FDCWD, names.backup_build, names.backup_build);
+    }
+    if (!write_ok(result)) {
+        return result;
+    }
+    if (loaded.identity.st_nlink > 1) {
+        return replace_in_place(original, image, length);
+    }
+    const CopyMode metadata = {replacement_mode(loaded.identity.st_mode), original, nullptr};
+    int identity_error = 0;
+    result = write_copy(loaded.directory, names.temporary, names.shown_temporary, image, length,
+                        metadata, &identity_error);
+    if (!write_ok(result)) {
+        return result;
+    }
+    if (identity_error != 0) {
+        unlinkat(loaded.directory, names.temporary, 0);
+        return replace_in_place(original, image, length);
+    }
+    return replace_by_rename(original);
+}
+
+// The steps after the lock; the caller holds it.
+WriteReport replace_locked(const uint8_t* image, uint16_t length) {
+    int original = -1;
+    WriteReport result = check_target_unchanged(&original);
+    if (write_ok(result)) {
+        result = replace_checked(original, image, length);
+        close(original);
+    }
+    return result;
+}
+
+// Opens the current directory for the flush after the renames, unless the target's
+// directory is the current one. Done before anything changes, so that a directory that
+// cannot be flushed stops the Write before it starts.
+WriteReport open_current_directory() {
+    const LoadedTarget& loaded = loaded_target();
+    if (target_in_current_directory()) {
+        state.current_directory = loaded.directory;
+        return write_complete();
+    }
+    state.current_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (state.current_directory < 0) {
+        return write_failed_with(kWriteCantOpenFile, kCurrentDirectory, errno);
+    }
     return write_complete();
 }
 
@@ -183,13 +369,21 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         return write_failed(kWriteChanged, kTargetName, kNotResolved);
     }
     choose_names();
+    WriteReport result = open_current_directory();
+    if (!write_ok(result)) {
+        return result;
+    }
     HeldSignals held;
     hold_signals(&held);
-    WriteReport result = lock_target_directory();
+    result = lock_target_directory();
     if (write_ok(result)) {
         result = replace_locked(image, length);
         unlock_target_directory();
     }
     release_signals(held, !write_ok(result));
+    if (state.current_directory != loaded.directory) {
+        close(state.current_directory);
+    }
+    state.current_directory = -1;
     return result;
 }
