@@ -599,6 +599,10 @@ class KeepsIdentity(WriteCase):
             for name, value in (("user.note", "a note"), ("trusted.origin", "kept")):
                 run("setfattr", "-n", name, "-v", value, os.path.join(directory, "QM.EXE"))
 
+        def capability(directory):
+            # security.capability: cleared by the kernel on a change of owner or a write.
+            run("setcap", "cap_net_raw+ep", os.path.join(directory, "QM.EXE"))
+
         def second_link(directory):
             os.link(os.path.join(directory, "QM.EXE"), os.path.join(directory, "OTHER.EXE"))
 
@@ -644,6 +648,7 @@ class KeepsIdentity(WriteCase):
             ("the directory's default ACL", default_acl, [], [], 0, "", REPLACED),
             ("an ACL and the directory's default", both_acls, [], [], 0, "", REPLACED),
             ("extended attributes", attributes, [], [], 0, "", REPLACED),
+            ("a file capability", capability, [], [], 0, "", REPLACED),
             ("a second hard link", second_link, [], [], 0, "", IN_PLACE),
             ("a refused fchmod", nothing, [], ["fchmod:error=EPERM"], 0, "", IN_PLACE),
             ("a refused fchown", owned_by(1000, 0o644), [], ["fchown:error=EPERM"], 0, "",
