@@ -55,47 +55,40 @@ int replace_target(const uint8_t* image, uint16_t length) {
     return kFailureStatus;
 }
 
-// Prints the reason of the last failed load call, when the system gave one that the
-// message before does not say: "QM.EXE: <reason>".
-void print_load_failure_reason() {
+// Prints a load failure's message (`format` takes the target's name and the size, or
+// ignores them) and, when the system gave a reason the message does not say, a second
+// line "QM.EXE: <reason>". Returns 0, the failed load's result.
+uint8_t* fail_loading(const char* format, int64_t size) {
+    fail(format, kTargetName, size);
     const char* reason = sys_load_failure_reason();
     if (reason != 0) {
         fail("%s: %s\n", kTargetName, reason);
     }
+    return 0;
 }
 
 // Loads the target into the one heap block. Returns the block, or 0 after a message.
 uint8_t* load_target(uint16_t* length) {
     const int handle = sys_open_read(kTargetName);
     if (handle < 0) {
-        fail("%s: file not found\n", kTargetName);
-        print_load_failure_reason();
-        return 0;
+        return fail_loading("%s: file not found\n", 0);
     }
     const int64_t size = sys_file_length(handle);
+    const char* failure = 0;
+    uint8_t* image = 0;
     if (size <= 0 || size > kLargestTarget) {
-        sys_close(handle);
-        fail("%s: %lld illegal file size\n", kTargetName, size);
-        if (size < 0) {
-            print_load_failure_reason();
+        failure = "%s: %lld illegal file size\n";
+    } else {
+        *length = uint16_t(size);
+        image = sys_allocate(*length);
+        if (image == 0) {
+            failure = "not enough memory\n";
+        } else if (sys_read(handle, image, *length) != size) {
+            failure = "read failed\n";
         }
-        return 0;
-    }
-    *length = uint16_t(size);
-    uint8_t* image = sys_allocate(*length);
-    if (image == 0) {
-        sys_close(handle);
-        fail("not enough memory\n");
-        return 0;
-    }
-    if (sys_read(handle, image, *length) != size) {
-        sys_close(handle);
-        fail("read failed\n");
-        print_load_failure_reason();
-        return 0;
     }
     sys_close(handle);
-    return image;
+    return failure != 0 ? fail_loading(failure, size) : image;
 }
 
 // Blanks the screen, parks the cursor on row 23 and gives the console back.

@@ -21,37 +21,34 @@ void put_string(Output* out, const char* text) {
     }
 }
 
-// Pieces of a 64-bit magnitude, most significant first, for division by 10 with 32-bit
-// arithmetic only: the DOS build has no 64-bit division.
+// A 64-bit magnitude is divided by 10 in 16-bit pieces with 32-bit arithmetic only: the
+// DOS build has no 64-bit division. Both builds are little-endian: piece 0 is the lowest.
 constexpr int kPieces = 4;
 constexpr int kPieceBits = 16;
 constexpr int kLongestDecimal = 20;  // digits of the largest 64-bit magnitude
 
 void put_decimal(Output* out, int64_t value) {
     // Works on the magnitude as unsigned so that the most negative value prints too.
-    uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     if (value < 0) {
         put_char(out, '-');
     }
     uint16_t pieces[kPieces];
-    for (int i = kPieces - 1; i >= 0; --i) {
-        pieces[i] = uint16_t(magnitude);
-        magnitude >>= kPieceBits;
-    }
+    __builtin_memcpy(pieces, &magnitude, sizeof pieces);
     char digits[kLongestDecimal];
     int count = 0;
-    bool more;
+    uint16_t left;
     do {
         uint32_t remainder = 0;
-        more = false;
-        for (int i = 0; i < kPieces; ++i) {
+        left = 0;
+        for (int i = kPieces - 1; i >= 0; --i) {
             const uint32_t part = (remainder << kPieceBits) | pieces[i];
             pieces[i] = uint16_t(part / 10);
             remainder = part % 10;
-            more = more || pieces[i] != 0;
+            left |= pieces[i];
         }
         digits[count++] = char('0' + remainder);
-    } while (more);
+    } while (left != 0);
     while (count > 0) {
         put_char(out, digits[--count]);
     }
