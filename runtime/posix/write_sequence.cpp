@@ -7,6 +7,7 @@
 //   directory_lock    one qmk at a time: the directory's lock and the check that the
 //                     target is still the file that was loaded
 //   file_copy         new files made from bytes, flushed, closed and read back
+//   backup_file       "QM.BAK" built, exchanged with the earlier one, dropped or put back
 //   file_identity     owner, group, attributes (the ACL among them) and mode copied
 //   in_place_update   the changed bytes written into the target where they stand
 //   write_report      the report each step returns; write_all the whole-buffer writes
@@ -45,6 +46,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/posix/backup_file.h"
 #include "runtime/posix/directory_lock.h"
 #include "runtime/posix/file_copy.h"
 #include "runtime/posix/held_signals.h"
@@ -70,8 +72,7 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 // and the temporary file's name for messages.
 struct WriteNames {
     const char* temporary;
-    const char* backup;
-    const char* backup_build;
+    BackupNames backup;
     char shown_temporary[PATH_MAX + NAME_MAX + 2];
 };
 
@@ -82,16 +83,14 @@ struct WriteState {
     // The current directory, to flush after the renames; the target's directory when the
     // target is in it, else a descriptor of its own.
     int current_directory = -1;
-    bool backup_existed = false;  // "QM.BAK" was there before the Write
-    bool earlier_kept = false;    // and is now under the build name, exchanged
+    InstalledBackup backup;  // what install_backup did, for restore or drop
 };
 
 WriteState state;
 
 void choose_names() {
     names.temporary = kTemporaryName;
-    names.backup = kBackupName;
-    names.backup_build = kBackupWorkName;
+    names.backup = BackupNames{kBackupName, kBackupWorkName};
     const LoadedTarget& loaded = loaded_target();
     if (target_in_current_directory()) {
         snprintf(names.shown_temporary, sizeof names.shown_temporary, "%s", names.temporary);
@@ -109,7 +108,8 @@ bool target_has_own_name() {
     if (strcmp(loaded.name, names.temporary) == 0) {
         return true;
     }
-    if (strcmp(loaded.name, names.backup) != 0 && strcmp(loaded.name, names.backup_build) != 0) {
+    if (strcmp(loaded.name, names.backup.backup) != 0 &&
+        strcmp(loaded.name, names.backup.build) != 0) {
         return false;
     }
     struct stat target_directory;
@@ -159,71 +159,6 @@ WriteReport remove_stale(int directory, const char* name, const char* shown) {
     return write_complete();
 }
 
-// Makes the backup's build name in the current directory the previous file: a hard link
-// unless `copy_only`, else (or when linking fails) a verified copy with the previous mode,
-// modification time and, where permitted, owner and attributes.
-WriteReport build_backup(int original, bool copy_only) {
-    const LoadedTarget& loaded = loaded_target();
-    if (!copy_only && linkat(loaded.directory, loaded.name, AT_FDCWD, names.backup_build, 0) == 0) {
-        return write_complete();
-    }
-    const CopyMode metadata = {loaded.identity.st_mode & kPermissionBits, original,
-                               &loaded.identity.st_mtim};
-    int identity_error = 0;  // a backup keeps what it can
-    return write_copy(AT_FDCWD, names.backup_build, names.backup_build, loaded.bytes.data(),
-                      loaded.bytes.size(), metadata, &identity_error);
-}
-
-// True when renameat2 cannot exchange on this file system (FAT through FUSE, some network
-// file systems): the backup is then renamed over the earlier one.
-bool exchange_unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
-}
-
-// Puts the built backup in place of "QM.BAK", keeping an earlier regular "QM.BAK" under the
-// build name until the target is replaced (restore_earlier_backup, drop_earlier_backup).
-WriteReport install_backup() {
-    struct stat earlier;
-    state.backup_existed = fstatat(AT_FDCWD, names.backup, &earlier, AT_SYMLINK_NOFOLLOW) == 0;
-    state.earlier_kept = false;
-    if (state.backup_existed && S_ISREG(earlier.st_mode)) {
-        if (renameat2(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup, RENAME_EXCHANGE) == 0) {
-            state.earlier_kept = true;
-            return write_complete();
-        }
-        if (!exchange_unsupported(errno)) {
-            const WriteReport result = write_failed_with(kWriteRenameFailed, names.backup, errno);
-            unlinkat(AT_FDCWD, names.backup_build, 0);
-            return result;
-        }
-    }
-    if (renameat(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup) != 0) {
-        const WriteReport result = write_failed_with(kWriteRenameFailed, names.backup, errno);
-        unlinkat(AT_FDCWD, names.backup_build, 0);
-        return result;
-    }
-    return write_complete();
-}
-
-// After a failed last step: "QM.BAK" as it was before the Write, as far as the file system
-// allows (where it could not exchange, the earlier backup is already gone).
-void restore_earlier_backup() {
-    if (state.earlier_kept) {
-        renameat(AT_FDCWD, names.backup_build, AT_FDCWD, names.backup);
-    } else if (!state.backup_existed) {
-        unlinkat(AT_FDCWD, names.backup, 0);
-    }
-}
-
-// After the target is replaced: the earlier backup goes. The build name may also be left
-// where "QM.BAK" already was the previous file, and the rename changed nothing.
-void drop_earlier_backup() {
-    struct stat left;
-    if (fstatat(AT_FDCWD, names.backup_build, &left, AT_SYMLINK_NOFOLLOW) == 0) {
-        unlinkat(AT_FDCWD, names.backup_build, 0);
-    }
-}
-
 // True when fsync says the file system has nothing to flush for a directory.
 bool flush_unsupported(int error) {
     return error == EINVAL || error == EROFS;
@@ -246,9 +181,9 @@ WriteReport flush_directories() {
 // Steps 4-7: "QM.$$$" is complete and has the target's identity.
 WriteReport replace_by_rename(int original) {
     const LoadedTarget& loaded = loaded_target();
-    WriteReport result = build_backup(original, false);
+    WriteReport result = build_backup(names.backup, original, false);
     if (write_ok(result)) {
-        result = install_backup();
+        result = install_backup(names.backup, &state.backup);
     }
     if (!write_ok(result)) {
         unlinkat(loaded.directory, names.temporary, 0);
@@ -257,10 +192,10 @@ WriteReport replace_by_rename(int original) {
     if (renameat(loaded.directory, names.temporary, loaded.directory, loaded.name) != 0) {
         result = write_failed_with(kWriteRenameFailed, loaded.shown_target, errno);
         unlinkat(loaded.directory, names.temporary, 0);
-        restore_earlier_backup();
+        restore_earlier_backup(names.backup, state.backup);
         return result;
     }
-    drop_earlier_backup();
+    drop_earlier_backup(names.backup);
     return flush_directories();
 }
 
@@ -276,16 +211,16 @@ WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length
     if (!write_ok(result)) {
         return result;
     }
-    result = build_backup(original, true);
+    result = build_backup(names.backup, original, true);
     if (write_ok(result)) {
-        result = install_backup();
+        result = install_backup(names.backup, &state.backup);
     }
     if (write_ok(result)) {
         result = update_in_place(target, loaded.bytes.data(), image, length, loaded.shown_target);
         if (write_ok(result)) {
-            drop_earlier_backup();
+            drop_earlier_backup(names.backup);
         } else {
-            restore_earlier_backup();
+            restore_earlier_backup(names.backup, state.backup);
         }
     }
     if (close(target) != 0 && write_ok(result)) {
@@ -305,7 +240,7 @@ WriteReport replace_checked(int original, const uint8_t* image, uint16_t length)
         result = remove_stale(loaded.directory, names.temporary, names.shown_temporary);
     }
     if (write_ok(result)) {
-        result = remove_stale(AT_FDCWD, names.backup_build, names.backup_build);
+        result = remove_stale(AT_FDCWD, names.backup.build, names.backup.build);
     }
     if (!write_ok(result)) {
         return result;
