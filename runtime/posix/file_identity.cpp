@@ -22,8 +22,12 @@ using Bytes = std::vector<char>;
 int list_attributes(int handle, Bytes* names) {
     for (;;) {
         const ssize_t size = flistxattr(handle, nullptr, 0);
+        if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) {
+            names->clear();
+            return 0;
+        }
         if (size < 0) {
-            return errno == ENOTSUP || errno == ENOSYS ? (names->clear(), 0) : errno;
+            return errno;
         }
         names->resize(size_t(size));
         const ssize_t got = size == 0 ? 0 : flistxattr(handle, names->data(), names->size());
