@@ -62,6 +62,22 @@ const LoadFailure kLoadFailures[] = {
     {"empty", [] { fake_system::put_file("QM.EXE", {}); }, "QM.EXE: 0 illegal file size\n"},
     {"one byte too large", [] { fake_system::put_file("QM.EXE", make_target(20001, 100)); },
      "QM.EXE: 20001 illegal file size\n"},
+    {"a length beyond 32 bits",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.length_offset = (int64_t(1) << 40) - 500;
+     },
+     "QM.EXE: 1099511627776 illegal file size\n"},
+    {"not opened for another reason than a missing file",
+     [] { fake_system::sys.load_failure_reason = "Too many open files"; },
+     "QM.EXE: file not found\nQM.EXE: Too many open files\n"},
+    {"read error",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.read_shortfall = 500;
+         fake_system::sys.load_failure_reason = "Input/output error";
+     },
+     "read failed\nQM.EXE: Input/output error\n"},
     {"no room",
      [] {
          fake_system::put_file("QM.EXE", make_target(500, 100));
@@ -198,9 +214,9 @@ struct WriteFailureCase {
 const WriteFailureCase kWriteFailures[] = {
     {{kWriteRenameFailed, "QM.BAK", "Is a directory", false},
      "rename failed\nQM.BAK: Is a directory\n"},
-    {{kWriteCreateFailed, "QM.$$$", "Permission denied", false},
+    {{kWriteCantOpenFile, "QM.$$$", "Permission denied", false},
      "QM.EXE: can't open the file\nQM.$$$: Permission denied\n"},
-    {{kWriteShortWrite, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
+    {{kWriteWriteFailed, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
     {{kWriteCloseFailed, "QM.$$$", "Input/output error", false},
      "close failed\nQM.$$$: Input/output error\n"},
     {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable", false},
@@ -208,13 +224,15 @@ const WriteFailureCase kWriteFailures[] = {
      "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
     {{kWriteChanged, "QM.EXE", "not the file that was read", false},
      "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
-    {{kWriteCreateFailed,
+    {{kWriteCantOpenFile,
       "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
       "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
       "Permission denied", false},
      "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
      "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
      "Permission denied\n"},
+    {{kWriteNotConfirmed, ".", "Input/output error", false},
+     "QM.EXE: the new file is in place but not confirmed on the disk\n.: Input/output error\n"},
     {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
      "rename failed\nQM.EXE: DOS error 83\n"
      "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},

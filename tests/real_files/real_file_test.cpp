@@ -143,7 +143,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheTemporaryFileStopsTheWrite) {
     ASSERT_EQ(mkdir(path("QM.$$$").c_str(), 0755), 0);
     put("QM.$$$/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: File exists\n");
+    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: Is a directory\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(read("QM.$$$/keep"), Bytes{7});
