@@ -1,3 +1,5 @@
+// The run from start to exit: loading and checking the target, the editor, and the
+// Write with its report.
 #include "app/flow.h"
 
 #include "console/display.h"
@@ -20,7 +22,7 @@ constexpr int kSuccessStatus = 0;
 constexpr int kMessageBufferSize = 160;
 
 // Prints one formatted message (its format ends in "\n") on standard error and returns
-// the failure status. Numbers are passed as int32_t.
+// the failure status. Numbers are passed as int32_t (%d, %ld) or int64_t (%lld).
 int fail(const char* format, ...) {
     char message[kMessageBufferSize];
     va_list args;
@@ -31,18 +33,6 @@ int fail(const char* format, ...) {
     return kFailureStatus;
 }
 
-// The line that opens the report of each failed Write, indexed by WriteFailure.
-const char* const kWriteFailureLines[] = {
-    /* kWriteComplete     */ "",
-    /* kWriteRenameFailed */ "rename failed\n",
-    /* kWriteCreateFailed */ "QM.EXE: can't open the file\n",
-    /* kWriteShortWrite   */ "write failed\n",
-    /* kWriteCloseFailed  */ "close failed\n",
-    /* kWriteInUse        */ "QM.EXE: in use by another qmk, nothing written\n",
-    /* kWriteChanged      */ "QM.EXE: changed since it was read, nothing written\n",
-};
-constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
-
 // Replaces the target with the edited image, the previous file becoming the backup, and
 // reports a failure in its lines: what failed, which file and why, and where the edited
 // copy is when the target is missing.
@@ -51,8 +41,8 @@ int replace_target(const uint8_t* image, uint16_t length) {
     if (report.failure == kWriteComplete) {
         return kSuccessStatus;
     }
-    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteShortWrite;
-    fail(kWriteFailureLines[line]);
+    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteWriteFailed;
+    fail(kWriteFailureLines[line].line);
     if (report.file != 0 && report.reason != 0) {
         // Written piece by piece: a path may be longer than any message buffer.
         sys_write_error(report.file);
@@ -67,33 +57,40 @@ int replace_target(const uint8_t* image, uint16_t length) {
     return kFailureStatus;
 }
 
+// Prints a load failure's message (`format` takes the target's name and the size, or
+// ignores them) and, when the system gave a reason the message does not say, a second
+// line "QM.EXE: <reason>". Returns 0, the failed load's result.
+uint8_t* fail_loading(const char* format, int64_t size) {
+    fail(format, kTargetName, size);
+    const char* reason = sys_load_failure_reason();
+    if (reason != 0) {
+        fail("%s: %s\n", kTargetName, reason);
+    }
+    return 0;
+}
+
 // Loads the target into the one heap block. Returns the block, or 0 after a message.
 uint8_t* load_target(uint16_t* length) {
     const int handle = sys_open_read(kTargetName);
     if (handle < 0) {
-        fail("%s: file not found\n", kTargetName);
-        return 0;
+        return fail_loading("%s: file not found\n", 0);
     }
-    const int32_t size = sys_file_length(handle);
+    const int64_t size = sys_file_length(handle);
+    const char* failure = 0;
+    uint8_t* image = 0;
     if (size <= 0 || size > kLargestTarget) {
-        sys_close(handle);
-        fail("%s: %ld illegal file size\n", kTargetName, size);
-        return 0;
-    }
-    *length = uint16_t(size);
-    uint8_t* image = sys_allocate(*length);
-    if (image == 0) {
-        sys_close(handle);
-        fail("not enough memory\n");
-        return 0;
-    }
-    if (sys_read(handle, image, *length) != size) {
-        sys_close(handle);
-        fail("read failed\n");
-        return 0;
+        failure = "%s: %lld illegal file size\n";
+    } else {
+        *length = uint16_t(size);
+        image = sys_allocate(*length);
+        if (image == 0) {
+            failure = "not enough memory\n";
+        } else if (sys_read(handle, image, *length) != size) {
+            failure = "read failed\n";
+        }
     }
     sys_close(handle);
-    return image;
+    return failure != 0 ? fail_loading(failure, size) : image;
 }
 
 // Blanks the screen, parks the cursor on row 23 and gives the console back.
@@ -119,8 +116,7 @@ int run_qmk() {
     if (!settings_block_fits(offset, length)) {
         return fail("%s: settings block truncated\n", kTargetName);
     }
-    TheEditor.settings_offset = offset;
-    load_settings(image, offset, &TheEditor);
+    fill_editor_state(&editor_state, load_settings(image, offset));
 
     const char* console_problem = open_console();
     if (console_problem != 0) {
@@ -129,10 +125,10 @@ int run_qmk() {
     draw_editor();
     const EditorOutcome outcome = run_editor();
     leave_editor_screen();
-    if (outcome == kAbort) {
+    if (outcome == EditorOutcome::kAbort) {
         return kSuccessStatus;
     }
 
-    store_settings(image, offset, &TheEditor);
+    store_settings(image, offset, edited_settings(editor_state));
     return replace_target(image, length);
 }

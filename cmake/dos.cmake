@@ -11,7 +11,7 @@ if(QMK_DOS_REPORT_ELF)
   if(NOT nm_result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${QMK_DOS_REPORT_ELF}")
   endif()
-  foreach(name __file_end __bss_start __bss_end arena)
+  foreach(name __file_end __bss_start __bss_end)
     if(symbols MATCHES "([0-9a-f]+) [A-Za-z] ([_A-Za-z0-9]*${name}[_A-Za-z0-9]*)\n")
       math(EXPR ${name} "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
     endif()
@@ -26,9 +26,13 @@ if(QMK_DOS_REPORT_ELF)
                         "${com_size} bytes of file, bss ends at ${__bss_end}, "
                         "stack ${QMK_DOS_STACK_SIZE} bytes")
   endif()
+  # The target image's block, when the program has one: its size as the linker placed it.
+  execute_process(COMMAND ${QMK_DOS_NM} -S -C ${QMK_DOS_REPORT_ELF}
+                  OUTPUT_VARIABLE sized_symbols RESULT_VARIABLE nm_result)
   set(image_note "")
-  if(DEFINED arena)
-    set(image_note " (the 20000-byte target image included)")
+  if(nm_result EQUAL 0 AND sized_symbols MATCHES "[0-9a-f]+ ([0-9a-f]+) [bB] [^\n]*::arena\n")
+    math(EXPR image_size "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
+    set(image_note " (the ${image_size}-byte target image included)")
   endif()
   message(STATUS "${com_name}: ${com_size} bytes (code and data); bss ${bss_size} bytes"
                  "${image_note}; stack ${QMK_DOS_STACK_SIZE} bytes; "

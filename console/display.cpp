@@ -1,9 +1,10 @@
+// Finding the display adapter, the copy of the screen buffer to it, and the cursor.
 #include "console/display.h"
 
 #include "console/pc.h"
 #include "console/screen_buffer.h"
 
-DisplayInfo TheDisplay = {kColourSegment, false};
+DisplayInfo display_info = {kColourSegment, false};
 
 namespace {
 
@@ -28,25 +29,25 @@ constexpr uint8_t kCgaModeDisplayOn = 0x29;
 
 void detect_display() {
     if ((pc_equipment_list() & kInitialVideoModeBits) == kInitialVideoModeBits) {
-        TheDisplay.video_segment = kMonochromeSegment;
-        TheDisplay.snow = false;
+        display_info.video_segment = kMonochromeSegment;
+        display_info.snow = false;
         return;
     }
-    TheDisplay.video_segment = kColourSegment;
+    display_info.video_segment = kColourSegment;
     const PcEgaInformation ega = pc_ega_information();
     const bool ega_present = ega.bl <= kLargestEgaMemoryCode && ega.bh <= kLargestEgaMonoFlag;
-    TheDisplay.snow = !ega_present;
+    display_info.snow = !ega_present;
 }
 
 void show_screen() {
-    if (!TheDisplay.snow) {
-        pc_copy_to_display(TheDisplay.video_segment, ScreenBuffer, kScreenBytes);
+    if (!display_info.snow) {
+        pc_copy_to_display(display_info.video_segment, screen_buffer, kScreenBytes);
         return;
     }
     while ((pc_in(kCgaStatusPort) & kVerticalRetraceBit) == 0) {
     }
     pc_out(kCgaModeControlPort, kCgaModeDisplayOff);
-    pc_copy_to_display(TheDisplay.video_segment, ScreenBuffer, kScreenBytes);
+    pc_copy_to_display(display_info.video_segment, screen_buffer, kScreenBytes);
     pc_out(kCgaModeControlPort, kCgaModeDisplayOn);
 }
 

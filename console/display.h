@@ -13,7 +13,7 @@ struct DisplayInfo {
 };
 
 // The one DisplayInfo of the run (for tests to inspect).
-extern DisplayInfo TheDisplay;
+extern DisplayInfo display_info;
 
 // Finds the adapter: equipment list first, then the EGA probe for colour adapters.
 void detect_display();

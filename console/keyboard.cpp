@@ -1,3 +1,4 @@
+// Keys as bare scan codes and the modifier state, read through the PC seam.
 #include "console/keyboard.h"
 
 #include "console/pc.h"

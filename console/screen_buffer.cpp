@@ -1,6 +1,7 @@
+// The screen buffer and the drawing operations on it: texts, filled runs and frames.
 #include "console/screen_buffer.h"
 
-uint8_t ScreenBuffer[kScreenBytes];
+uint8_t screen_buffer[kScreenBytes];
 
 namespace {
 
@@ -19,8 +20,8 @@ constexpr FrameCharacters kSingleLines = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
 constexpr FrameCharacters kDoubleLines = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
 
 void store_cell(int cell, uint8_t character, uint8_t attribute) {
-    ScreenBuffer[cell * 2] = character;
-    ScreenBuffer[cell * 2 + 1] = attribute;
+    screen_buffer[cell * 2] = character;
+    screen_buffer[cell * 2 + 1] = attribute;
 }
 
 }  // namespace
@@ -59,8 +60,4 @@ void draw_frame(int top, int left, int height, int width, uint16_t attrword, int
     fill_cells(uint16_t(attrword & 0xFF00) | lines.horizontal, cell_at(bottom, left + 1),
                width - 2);
     store_cell(cell_at(bottom, right), lines.bottom_right, attribute);
-}
-
-uint16_t cell_word(int cell) {
-    return uint16_t(ScreenBuffer[cell * 2] | (ScreenBuffer[cell * 2 + 1] << 8));
 }

@@ -24,7 +24,7 @@ constexpr int kSingleFrame = 1;
 constexpr int kDoubleFrame = 2;
 
 // The one ScreenBuffer, owned here for the whole run, in display-memory byte order.
-extern uint8_t ScreenBuffer[kScreenBytes];
+extern uint8_t screen_buffer[kScreenBytes];
 
 // Index of the cell at row 0-24, column 0-79.
 inline int cell_at(int row, int column) {
@@ -41,6 +41,3 @@ void fill_cells(uint16_t word, int cell, int count);
 // A box whose outer edge covers rows top..top+height-1 and columns left..left+width-1
 // (inclusive), its inside blanked, in the high byte of `attrword`.
 void draw_frame(int top, int left, int height, int width, uint16_t attrword, int style);
-
-// The 16-bit word of a cell (for tests and the display).
-uint16_t cell_word(int cell);

@@ -1,3 +1,4 @@
+// The console session around the editor: taken over and given back through the PC seam.
 #include "console/session.h"
 
 #include "console/pc.h"

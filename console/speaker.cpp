@@ -1,3 +1,4 @@
+// The speaker's tones and the three-tone error signal, through the timer and port 61h.
 #include "console/speaker.h"
 
 #include "console/pc.h"

@@ -3,22 +3,23 @@
 
 #include <stdint.h>
 
+#include "editor/editor_state.h"
 #include "target/settings_block.h"
 
-// The one EditorState of the run, filled by load_settings before draw_editor.
-extern EditorState TheEditor;
-
-// How the editor ended; the values are the scan codes of the keys that end it.
-enum EditorOutcome : uint16_t {
-    kAbort = 1,   // Esc
-    kWrite = 68,  // F10, with an accepted hot key
+// How the editor ended.
+enum class EditorOutcome : uint8_t {
+    kAbort,  // Esc: nothing is to be written
+    kWrite,  // F10 with an accepted hot key: the edited settings are to be written
 };
 
 // Detects the display, builds and shows the first screen, and puts the cursor on the New
 // Hot Key row (row 7, column 15).
 void draw_editor();
-// Draws an item's colour value ("%d ") at its value column. Does not show the screen.
-void show_value(int item, uint16_t attrword);
+// Moves the cursor to an item's value column, on the item's row.
+void move_cursor_to(int item);
+// Puts an item's colour value ("%d ") into the screen buffer at its value column. Does not
+// show the screen.
+void put_value(int item, uint16_t attrword);
 // Recomputes the three attribute words from the colour values and redraws the sample
 // panel. Does not show the screen.
 void update_samples();
@@ -34,7 +35,10 @@ int select_previous(int item);
 int select_next(int item);
 // Steps or toggles a colour value by the key's scan code, or beeps.
 void change_colour(int item, uint16_t scan);
-// -1 when the new hot key is accepted; otherwise the refusal index 0-8, already shown.
-int check_hot_key();
+// What hot_key_refusal returns for a hot key that Quillmar can take.
+constexpr int kHotKeyAccepted = -1;
+// kHotKeyAccepted, or the index 0-8 of the refusal (RefusalMessages) for a key without a
+// modifier or one that Quillmar keeps for itself. Draws nothing.
+int hot_key_refusal(const HotKey& key);
 // Shows a refusal bright on row 15 with the signal, waits for any key, then erases it.
-void show_refusal(int index);
+void show_refusal_until_key(int index);

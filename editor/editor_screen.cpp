@@ -1,10 +1,10 @@
+// Everything the editor shows: the first screen, the colour values, the sample panel and
+// the hot-key rows, drawn into the screen buffer.
 #include "console/display.h"
 #include "console/screen_buffer.h"
 #include "editor/editor.h"
 #include "editor/tables.h"
 #include "runtime/format.h"
-
-EditorState TheEditor;
 
 namespace {
 
@@ -17,28 +17,19 @@ constexpr int kFrameWidth = 80;
 // A hot-key row is blanked from the value column through column 77.
 constexpr int kHotKeyRowEnd = 78;
 
-enum SampleColour { kTextColour, kHighlightColour, kStatusColour };
-
 // One piece of the sample panel.
 struct SamplePiece {
     const char* text;
     uint16_t row;
     uint16_t column;
-    SampleColour colour;
+    ColourPair colour;
 };
 
 //                                              text                     row col  colour
 constexpr SamplePiece kSamplePanel[] = {
-    {"Text Text Text Text  ", 10, 40, kTextColour}, {"Text ", 11, 40, kTextColour},
-    {"<HighLight>", 11, 45, kHighlightColour},      {" Text", 11, 56, kTextColour},
-    {"Text Text Text Text  ", 12, 40, kTextColour}, {"Status", 13, 48, kStatusColour}};
-
-// The AttrWord of a colour pair, from the items holding its background and foreground.
-uint16_t colour_attrword(int background_item, int foreground_item) {
-    const uint16_t background = TheEditor.colour_values[background_item - kFirstColourItem];
-    const uint16_t foreground = TheEditor.colour_values[foreground_item - kFirstColourItem];
-    return uint16_t((background << 12) | (foreground << 8));
-}
+    {"Text Text Text Text  ", 10, 40, kTextColours}, {"Text ", 11, 40, kTextColours},
+    {"<HighLight>", 11, 45, kHighlightColours},      {" Text", 11, 56, kTextColours},
+    {"Text Text Text Text  ", 12, 40, kTextColours}, {"Status", 13, 48, kStatusColours}};
 
 }  // namespace
 
@@ -47,7 +38,7 @@ void draw_editor() {
     fill_cells(kBlankCell, 0, kScreenCells);
     draw_frame(kFrameTop, kFrameLeft, kFrameHeight, kFrameWidth, kNormalAttrWord, kSingleFrame);
     for (int item = kFirstColourItem; item <= kLastColourItem; ++item) {
-        show_value(item, kNormalAttrWord);
+        put_value(item, kNormalAttrWord);
     }
     update_samples();
     for (int item = 0; item < kItemCount; ++item) {
@@ -55,26 +46,27 @@ void draw_editor() {
         put_text(entry.label, cell_at(entry.row, entry.column), text_length(entry.label),
                  entry.attribute);
     }
-    const uint16_t old_scan = TheEditor.old_key.scan;
+    const uint16_t old_scan = editor_state.old_key.scan;
     const char* old_name = old_scan < kKeyNameCount ? KeyNameTable[old_scan] : "";
-    show_hot_key(kOldHotKeyItem, TheEditor.old_key.mask, kNormalAttrWord, old_name);
-    set_cursor(ItemTable[kNewHotKeyItem].row, value_column(kNewHotKeyItem));
+    show_hot_key(kOldHotKeyItem, editor_state.old_key.mask, kNormalAttrWord, old_name);
+    move_cursor_to(kNewHotKeyItem);
 }
 
-void show_value(int item, uint16_t attrword) {
+void move_cursor_to(int item) {
+    set_cursor(ItemTable[item].row, value_column(item));
+}
+
+void put_value(int item, uint16_t attrword) {
     char text[8];
     const int length = format_text(text, sizeof text, "%d ",
-                                   int32_t(TheEditor.colour_values[item - kFirstColourItem]));
+                                   int32_t(editor_state.colour_values[item - kFirstColourItem]));
     put_text(text, cell_at(ItemTable[item].row, value_column(item)), length, attrword);
 }
 
 void update_samples() {
-    TheEditor.text_attrword = colour_attrword(kBackgroundTextItem, kForegroundTextItem);
-    TheEditor.highlight_attrword =
-        colour_attrword(kBackgroundHighlightItem, kForegroundHighlightItem);
-    TheEditor.status_attrword = colour_attrword(kBackgroundStatusItem, kForegroundStatusItem);
-    const uint16_t attrwords[] = {TheEditor.text_attrword, TheEditor.highlight_attrword,
-                                  TheEditor.status_attrword};
+    update_attrwords(&editor_state);
+    const uint16_t attrwords[kColourPairCount] = {
+        editor_state.text_attrword, editor_state.highlight_attrword, editor_state.status_attrword};
     for (const SamplePiece& piece : kSamplePanel) {
         put_text(piece.text, cell_at(piece.row, piece.column), text_length(piece.text),
                  attrwords[piece.colour]);

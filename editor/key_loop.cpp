@@ -1,3 +1,5 @@
+// The editor's key loop: moving between items, stepping colours, capturing a new hot key,
+// and ending with Abort or, once the new hot key is accepted, Write.
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/screen_buffer.h"
@@ -30,9 +32,9 @@ constexpr uint16_t kScanX = 45;
 
 // Hot keys refused for colliding with Quillmar's own keys; checked on the whole mask.
 struct ReservedKey {
-    uint16_t mask;
-    uint16_t scan;
-    int refusal;  // index into RefusalMessages
+    uint8_t mask;
+    uint8_t scan;
+    uint8_t refusal;  // index into RefusalMessages
 };
 //                                     mask     scan    refusal
 constexpr ReservedKey kReservedKeys[] = {
@@ -50,18 +52,14 @@ constexpr int kRefusalColumn = 2;
 constexpr uint16_t kRefusalAttrWord = 0x0F00;
 constexpr int kRefusalBufferSize = 80;
 
-void move_cursor_to(int item) {
-    set_cursor(ItemTable[item].row, value_column(item));
-}
-
 }  // namespace
 
 EditorOutcome run_editor() {
-    TheEditor.current_item = kNewHotKeyItem;
+    editor_state.current_item = kNewHotKeyItem;
     for (;;) {
         const uint16_t scan = wait_key();
         const uint16_t mask = read_shift_mask();
-        const int current = TheEditor.current_item;
+        const int current = editor_state.current_item;
         if (mask != 0) {
             if (!key_has_name(scan)) {
                 continue;
@@ -69,25 +67,28 @@ EditorOutcome run_editor() {
             if (ItemTable[current].editable) {
                 change_colour(current, scan);
             } else {
-                TheEditor.new_key.scan = scan;
-                TheEditor.new_key.mask = mask;
+                editor_state.new_key.scan = scan;
+                editor_state.new_key.mask = mask;
                 show_hot_key(kNewHotKeyItem, mask, kReverseAttrWord, KeyNameTable[scan]);
             }
             continue;
         }
         switch (scan) {
             case kEscScan:
-                return kAbort;
-            case kF10Scan:
-                if (check_hot_key() == -1) {
-                    return kWrite;
+                return EditorOutcome::kAbort;
+            case kF10Scan: {
+                const int refusal = hot_key_refusal(editor_state.new_key);
+                if (refusal == kHotKeyAccepted) {
+                    return EditorOutcome::kWrite;
                 }
+                show_refusal_until_key(refusal);
                 break;
+            }
             case kUpScan:
-                TheEditor.current_item = uint16_t(select_previous(current));
+                editor_state.current_item = uint16_t(select_previous(current));
                 break;
             case kDownScan:
-                TheEditor.current_item = uint16_t(select_next(current));
+                editor_state.current_item = uint16_t(select_next(current));
                 break;
             case kMinusScan:
             case kEqualsScan:
@@ -120,7 +121,7 @@ void change_colour(int item, uint16_t scan) {
         beep();
         return;
     }
-    uint16_t& value = TheEditor.colour_values[item - kFirstColourItem];
+    uint16_t& value = editor_state.colour_values[item - kFirstColourItem];
     uint16_t v = value;
     switch (scan) {
         case kKeypadPlusScan:
@@ -140,30 +141,24 @@ void change_colour(int item, uint16_t scan) {
             return;
     }
     value = v;
-    show_value(item, kNormalAttrWord);
+    put_value(item, kNormalAttrWord);
     update_samples();
     show_screen();
 }
 
-int check_hot_key() {
-    const HotKey key = TheEditor.new_key;
-    int refusal = -1;
+int hot_key_refusal(const HotKey& key) {
     if (key.mask == 0) {
-        refusal = kNoShiftKeyRefusal;
-    } else {
-        for (const ReservedKey& reserved : kReservedKeys) {
-            if (key.mask == reserved.mask && key.scan == reserved.scan) {
-                refusal = reserved.refusal;
-            }
+        return kNoShiftKeyRefusal;
+    }
+    for (const ReservedKey& reserved : kReservedKeys) {
+        if (key.mask == reserved.mask && key.scan == reserved.scan) {
+            return reserved.refusal;
         }
     }
-    if (refusal != -1) {
-        show_refusal(refusal);
-    }
-    return refusal;
+    return kHotKeyAccepted;
 }
 
-void show_refusal(int index) {
+void show_refusal_until_key(int index) {
     char text[kRefusalBufferSize];
     const int length =
         format_text(text, sizeof text, "%s -- Hit any key to resume", RefusalMessages[index]);

@@ -1,3 +1,4 @@
+// The editor's fixed tables and the value column that follows from a label's length.
 #include "editor/tables.h"
 
 #include "runtime/format.h"

@@ -24,8 +24,6 @@ constexpr int kBackgroundStatusItem = 6;
 constexpr int kForegroundStatusItem = 7;
 constexpr int kFirstColourItem = kBackgroundTextItem;
 constexpr int kLastColourItem = kForegroundStatusItem;
-constexpr int kHelpItem = 8;
-constexpr int kTitleItem = 10;
 
 extern const EditorItem ItemTable[kItemCount];
 
@@ -49,6 +47,6 @@ extern const char* const KeyNameTable[kKeyNameCount];
 // True for a scan code of 1-83 whose name begins with a blank.
 bool key_has_name(uint16_t scan);
 
-// Indexed by the result of check_hot_key (0-8).
+// Indexed by the result of hot_key_refusal (0-8).
 constexpr int kRefusalCount = 9;
 extern const char* const RefusalMessages[kRefusalCount];

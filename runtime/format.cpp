@@ -21,18 +21,34 @@ void put_string(Output* out, const char* text) {
     }
 }
 
-void put_decimal(Output* out, int32_t value) {
+// A 64-bit magnitude is divided by 10 in 16-bit pieces with 32-bit arithmetic only: the
+// DOS build has no 64-bit division. Both builds are little-endian: piece 0 is the lowest.
+constexpr int kPieces = 4;
+constexpr int kPieceBits = 16;
+constexpr int kLongestDecimal = 20;  // digits of the largest 64-bit magnitude
+
+void put_decimal(Output* out, int64_t value) {
     // Works on the magnitude as unsigned so that the most negative value prints too.
-    uint32_t magnitude = value < 0 ? uint32_t(0) - uint32_t(value) : uint32_t(value);
+    const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
     if (value < 0) {
         put_char(out, '-');
     }
-    char digits[10];
+    uint16_t pieces[kPieces];
+    __builtin_memcpy(pieces, &magnitude, sizeof pieces);
+    char digits[kLongestDecimal];
     int count = 0;
+    uint16_t left;
     do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+        uint32_t remainder = 0;
+        left = 0;
+        for (int i = kPieces - 1; i >= 0; --i) {
+            const uint32_t part = (remainder << kPieceBits) | pieces[i];
+            pieces[i] = uint16_t(part / 10);
+            remainder = part % 10;
+            left |= pieces[i];
+        }
+        digits[count++] = char('0' + remainder);
+    } while (left != 0);
     while (count > 0) {
         put_char(out, digits[--count]);
     }
@@ -56,7 +72,9 @@ int format_text_list(char* buffer, int capacity, const char* format, va_list arg
             continue;
         }
         ++p;
-        if (*p == 'l') {
+        int longs = 0;
+        while (*p == 'l') {
+            ++longs;
             ++p;
         }
         switch (*p) {
@@ -64,7 +82,7 @@ int format_text_list(char* buffer, int capacity, const char* format, va_list arg
                 put_string(&out, va_arg(args, const char*));
                 break;
             case 'd':
-                put_decimal(&out, va_arg(args, int32_t));
+                put_decimal(&out, longs >= 2 ? va_arg(args, int64_t) : va_arg(args, int32_t));
                 break;
             case '%':
                 put_char(&out, '%');

@@ -1,4 +1,5 @@
-// Small formatted output that works freestanding: %s, %d, %ld (both 32-bit), %%.
+// Small formatted output that works freestanding: %s, %d, %ld (both 32-bit), %lld
+// (64-bit), %%.
 #pragma once
 
 #include <stdarg.h>
@@ -6,7 +7,7 @@
 
 // Formats into `buffer` of `capacity` bytes (at least 1), always NUL-terminated, cutting
 // the text short if needed. Returns the length of the text written, without the NUL.
-// %d and %ld take an int32_t.
+// %d and %ld take an int32_t, %lld an int64_t.
 int format_text(char* buffer, int capacity, const char* format, ...);
 int format_text_list(char* buffer, int capacity, const char* format, va_list args);
 

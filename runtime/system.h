@@ -13,12 +13,17 @@
 // have case (Linux), the one file whose name answers to it in any case is opened, and none
 // when several do.
 int sys_open_read(const char* name);
-// Length in bytes of an open file, as a signed 32-bit count; -1 on failure.
-int32_t sys_file_length(int handle);
+// Length in bytes of an open file, as a signed 64-bit count; -1 on failure.
+int64_t sys_file_length(int handle);
 // Reads up to `count` bytes; returns the count read, or -1 on failure.
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count);
 // Returns 0, or -1 on failure. The handle is gone either way.
 int sys_close(int handle);
+
+// Why the last failed sys_open_read, sys_file_length or sys_read failed, in the system's
+// words ("Too many open files"), when the system tells and it is not plainly what the
+// failure's message says (a missing file for "file not found"); 0 otherwise.
+const char* sys_load_failure_reason();
 
 // The one heap block of the run, never freed; 0 when there is no room.
 uint8_t* sys_allocate(uint16_t size);
@@ -26,17 +31,49 @@ uint8_t* sys_allocate(uint16_t size);
 // Writes a text to standard error. Each '\n' in it goes out as the platform's line end.
 void sys_write_error(const char* text);
 
-// How a Write ended. The flow prints the line of `failure` and then, for every failure,
-// one more line "<file>: <reason>".
+// How a Write ended: complete, or the failure named after the line that opens its report.
+// The flow prints that line and then, for every failure, one more line "<file>: <reason>".
 enum WriteFailure : uint8_t {
     kWriteComplete = 0,
-    kWriteRenameFailed,  // "rename failed"
-    kWriteCreateFailed,  // "QM.EXE: can't open the file": the temporary file was not created
-    kWriteShortWrite,    // "write failed": short write, failed flush, read-back differs, disk full
-    kWriteCloseFailed,   // "close failed"
-    kWriteInUse,         // "QM.EXE: in use by another qmk, nothing written"
-    kWriteChanged,       // "QM.EXE: changed since it was read, nothing written"
+    kWriteRenameFailed,
+    kWriteCantOpenFile,
+    kWriteWriteFailed,
+    kWriteCloseFailed,
+    kWriteInUse,
+    kWriteChanged,
+    kWriteNotConfirmed,
 };
+
+// The line that opens the report of each failure, in the order of WriteFailure.
+struct WriteFailureLine {
+    WriteFailure failure;
+    const char* line;
+};
+constexpr WriteFailureLine kWriteFailureLines[] = {
+    {kWriteComplete, ""},
+    {kWriteRenameFailed, "rename failed\n"},
+    // Also a refused lock, a directory that cannot be opened, a name of the Write's own in
+    // the way, and a target that may not be written where it must be updated in place.
+    {kWriteCantOpenFile, "QM.EXE: can't open the file\n"},
+    // Also a failed flush, a read-back that differs and too little free space.
+    {kWriteWriteFailed, "write failed\n"},
+    {kWriteCloseFailed, "close failed\n"},
+    {kWriteInUse, "QM.EXE: in use by another qmk, nothing written\n"},
+    {kWriteChanged, "QM.EXE: changed since it was read, nothing written\n"},
+    // The new QM.EXE has replaced the old one, but the directory could not be flushed.
+    {kWriteNotConfirmed, "QM.EXE: the new file is in place but not confirmed on the disk\n"},
+};
+constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
+
+constexpr bool write_failure_lines_in_order() {
+    for (uint8_t i = 0; i < kWriteFailureCount; ++i) {
+        if (kWriteFailureLines[i].failure != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(write_failure_lines_in_order(), "kWriteFailureLines follows WriteFailure");
 
 struct WriteReport {
     WriteFailure failure;

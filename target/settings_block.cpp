@@ -1,3 +1,5 @@
+// Finds the settings block in the target image and moves its value in and out, byte by
+// byte at the block's named offsets.
 #include "target/settings_block.h"
 
 const char kMarker[] = "resident start";
@@ -29,25 +31,22 @@ bool settings_block_fits(int32_t offset, uint16_t length) {
            int32_t(length) - offset >= kSettingsBlockSize;
 }
 
-void load_settings(const uint8_t* image, int32_t offset, EditorState* state) {
+SettingsBlock load_settings(const uint8_t* image, int32_t offset) {
     const uint8_t* block = image + offset;
-    state->old_key.scan = block[kHotKeyScanOffset];
-    state->old_key.mask = block[kHotKeyMaskOffset];
-    state->new_key = state->old_key;
-    const int attribute_offsets[3] = {kTextAttributeOffset, kHighlightAttributeOffset,
-                                      kStatusAttributeOffset};
-    for (int i = 0; i < 3; ++i) {
-        const uint8_t attribute = block[attribute_offsets[i]];
-        state->colour_values[2 * i] = attribute >> 4;
-        state->colour_values[2 * i + 1] = attribute & 0x0F;
+    SettingsBlock settings;
+    for (int pair = 0; pair < kColourPairCount; ++pair) {
+        settings.attributes[pair] = block[kAttributesOffset + pair];
     }
+    settings.hot_key.scan = block[kHotKeyScanOffset];
+    settings.hot_key.mask = block[kHotKeyMaskOffset];
+    return settings;
 }
 
-void store_settings(uint8_t* image, int32_t offset, const EditorState* state) {
+void store_settings(uint8_t* image, int32_t offset, const SettingsBlock& settings) {
     uint8_t* block = image + offset;
-    block[kTextAttributeOffset] = uint8_t(state->text_attrword >> 8);
-    block[kHighlightAttributeOffset] = uint8_t(state->highlight_attrword >> 8);
-    block[kStatusAttributeOffset] = uint8_t(state->status_attrword >> 8);
-    block[kHotKeyScanOffset] = uint8_t(state->new_key.scan & 0xFF);
-    block[kHotKeyMaskOffset] = uint8_t(state->new_key.mask & 0xFF);
+    for (int pair = 0; pair < kColourPairCount; ++pair) {
+        block[kAttributesOffset + pair] = settings.attributes[pair];
+    }
+    block[kHotKeyScanOffset] = uint8_t(settings.hot_key.scan & 0xFF);
+    block[kHotKeyMaskOffset] = uint8_t(settings.hot_key.mask & 0xFF);
 }

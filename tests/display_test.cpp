@@ -1,3 +1,5 @@
+// Display detection, the copy to the display (snow-free on a plain CGA) and the cursor, as
+// calls on the fake PC.
 #include "console/display.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +38,12 @@ protected:
         fake_pc::reset();
         // Every byte different, so that a short, shifted or partial copy shows.
         for (int i = 0; i < kScreenBytes; ++i) {
-            ScreenBuffer[i] = uint8_t(i * 7 + i / 256);
+            screen_buffer[i] = uint8_t(i * 7 + i / 256);
         }
     }
 
     static void expect_display_holds_the_buffer() {
-        EXPECT_EQ(std::memcmp(pc.display, ScreenBuffer, kScreenBytes), 0);
+        EXPECT_EQ(std::memcmp(pc.display, screen_buffer, kScreenBytes), 0);
     }
 
     // Detects the display with a fresh record, so that only show_screen's calls follow.
@@ -59,8 +61,8 @@ TEST_F(DisplayTest, MonochromeUsesSegmentB000WithoutProbeOrRetraceWait) {
         pc.equipment = equipment;
         pc.ega_bl = 0x10;
         detect_display();
-        EXPECT_EQ(TheDisplay.video_segment, 0xB000);
-        EXPECT_FALSE(TheDisplay.snow);
+        EXPECT_EQ(display_info.video_segment, 0xB000);
+        EXPECT_FALSE(display_info.snow);
         EXPECT_TRUE(fake_pc::calls_named("ega_information").empty());
 
         pc.calls.clear();
@@ -80,8 +82,8 @@ TEST_F(DisplayTest, EgaFoundGivesSegmentB800AndAPlainCopy) {
         pc.ega_bl = 3;
         pc.ega_bh = 0;
         detect_display();
-        EXPECT_EQ(TheDisplay.video_segment, 0xB800);
-        EXPECT_FALSE(TheDisplay.snow);
+        EXPECT_EQ(display_info.video_segment, 0xB800);
+        EXPECT_FALSE(display_info.snow);
         EXPECT_EQ(fake_pc::calls_named("ega_information").size(), 1u);
 
         pc.calls.clear();
@@ -114,25 +116,25 @@ TEST_F(DisplayTest, EgaAnswerBoundaries) {
         pc.ega_bl = c.bl;
         pc.ega_bh = c.bh;
         detect_display();
-        EXPECT_EQ(TheDisplay.video_segment, 0xB800);
-        EXPECT_EQ(TheDisplay.snow, c.snow);
+        EXPECT_EQ(display_info.video_segment, 0xB800);
+        EXPECT_EQ(display_info.snow, c.snow);
     }
 }
 
-TEST_F(DisplayTest, PlainCgaWaitsForRetraceAndSwitchesTheDisplayOffAroundEveryCopy) {
+TEST_F(DisplayTest, PlainCgaWaitsForRetraceAndSwitchesdisplay_infoOffAroundEveryCopy) {
     pc.equipment = 0x0020;
     pc.ega_bl = 0x10;  // no EGA: BL comes back as it was asked
     pc.ega_bh = 0x00;
     detect_then_forget_calls();
-    ASSERT_EQ(TheDisplay.video_segment, 0xB800);
-    ASSERT_TRUE(TheDisplay.snow);
+    ASSERT_EQ(display_info.video_segment, 0xB800);
+    ASSERT_TRUE(display_info.snow);
 
     // First copy: two reads without any bit, then one with every bit but retrace (bit 3),
     // then retrace. Second copy: display-enable alone, then retrace among other bits.
     pc.status_3da = {0x00, 0x00, 0xF7, 0x08, 0x01, 0x09};
     show_screen();
     expect_display_holds_the_buffer();
-    ScreenBuffer[0] ^= 0xFF;
+    screen_buffer[0] ^= 0xFF;
     show_screen();
     expect_display_holds_the_buffer();
 

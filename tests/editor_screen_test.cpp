@@ -1,3 +1,5 @@
+// The editor's screens as the fake PC displays them: the first screen cell by cell, the
+// colour values, the sample panel and the hot-key rows.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,13 +45,12 @@ class EditorScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { fake_pc::reset(); }
 
-    // Fills TheEditor from a settings block as the file holds it: the three colour
+    // Fills the editor state from a settings block as the file holds it: the three colour
     // attributes, the hot-key scan code and its ShiftMask.
     static void load(uint8_t text, uint8_t highlight, uint8_t status, uint8_t scan, uint8_t mask) {
         const uint8_t block[kSettingsBlockSize] = {text, highlight, status, scan, mask};
-        TheEditor = EditorState{};
-        TheEditor.settings_offset = 0;
-        load_settings(block, 0, &TheEditor);
+        editor_state = EditorState{};
+        fill_editor_state(&editor_state, load_settings(block, 0));
     }
 };
 
@@ -128,9 +129,9 @@ TEST_F(EditorScreenTest, FirstScreenCellByCell) {
         EXPECT_EQ(attributes[row], golden_attributes[row]) << "row " << row;
     }
 
-    EXPECT_EQ(TheEditor.text_attrword, 0x1E00);
-    EXPECT_EQ(TheEditor.highlight_attrword, 0x7000);
-    EXPECT_EQ(TheEditor.status_attrword, 0x4F00);
+    EXPECT_EQ(editor_state.text_attrword, 0x1E00);
+    EXPECT_EQ(editor_state.highlight_attrword, 0x7000);
+    EXPECT_EQ(editor_state.status_attrword, 0x4F00);
 }
 
 TEST_F(EditorScreenTest, FirstScreenIsShownOnceAfterDetectionAndThenTheCursorPlaced) {
@@ -253,9 +254,9 @@ TEST_F(EditorScreenTest, ColourNumbersAndSamplePanelFollowTheSettingsBytes) {
                 }
             }
         }
-        EXPECT_EQ(TheEditor.text_attrword, c.text << 8);
-        EXPECT_EQ(TheEditor.highlight_attrword, c.highlight << 8);
-        EXPECT_EQ(TheEditor.status_attrword, c.status << 8);
+        EXPECT_EQ(editor_state.text_attrword, c.text << 8);
+        EXPECT_EQ(editor_state.highlight_attrword, c.highlight << 8);
+        EXPECT_EQ(editor_state.status_attrword, c.status << 8);
     }
 }
 
@@ -263,8 +264,8 @@ TEST_F(EditorScreenTest, OneDigitValueOverTwoDigitsLeavesBlanks) {
     load(0x1B, 0x70, 0x4F, 16, 0x08);  // Foreground Text 11
     draw_editor();
     ASSERT_EQ(fake_pc::shown_row(9).substr(2, 22), "Foreground Text: 11   ");
-    TheEditor.colour_values[1] = 3;
-    show_value(3, 0x0700);
+    editor_state.colour_values[1] = 3;
+    put_value(3, 0x0700);
     show_screen();
     EXPECT_EQ(fake_pc::shown_row(9).substr(2, 22), "Foreground Text: 3    ");
     for (int column = 19; column < 22; ++column) {

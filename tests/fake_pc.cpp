@@ -1,3 +1,4 @@
+// The recording fake PC: the PC seam answered from the scripted state, every call logged.
 #include "tests/fake_pc.h"
 
 #include "console/pc.h"

@@ -1,3 +1,4 @@
+// The in-memory operating-system services: files in a map, failures injected on request.
 #include "tests/fake_system.h"
 
 #include <cstdlib>
@@ -66,8 +67,8 @@ int sys_open_read(const char* name) {
     return handle;
 }
 
-int32_t sys_file_length(int handle) {
-    return int32_t(sys.files[open_files.at(handle).name].size());
+int64_t sys_file_length(int handle) {
+    return int64_t(sys.files[open_files.at(handle).name].size()) + sys.length_offset;
 }
 
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
@@ -96,6 +97,10 @@ WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
         sys.files["QM.EXE"] = sys.replaced_image;
     }
     return sys.replace_report;
+}
+
+const char* sys_load_failure_reason() {
+    return sys.load_failure_reason;
 }
 
 uint8_t* sys_allocate(uint16_t size) {

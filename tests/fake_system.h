@@ -21,6 +21,9 @@ struct State {
     // Injected failures.
     bool fail_allocation = false;
     int32_t read_shortfall = 0;  // reads return this many bytes fewer
+    int64_t length_offset = 0;   // added to every file length reported
+    // What sys_load_failure_reason says after a failed open, length or read.
+    const char* load_failure_reason = nullptr;
 
     // The Write: what sys_replace_target reports. When complete, "QM.BAK" becomes the
     // previous "QM.EXE" and "QM.EXE" the image, as the real sequence leaves them.

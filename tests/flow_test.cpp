@@ -9,6 +9,8 @@
 
 #include "tests/fake_pc.h"
 #include "tests/fake_system.h"
+#include "tests/shift_bits.h"
+#include "tools/target_builder.h"
 
 namespace {
 
@@ -17,25 +19,17 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t kEsc = 1;
 constexpr uint16_t kF10 = 68;
 constexpr uint16_t kScanX = 45;
-constexpr uint8_t kAlt = 0x08;
+
+// The file's usual settings: text 0x1E, highlight 0x70, status 0x4F, hot key Alt+Q.
+const Bytes kFileSettings = {0x1E, 0x70, 0x4F, 0x10, 0x08};
 
 // A target of `size` bytes with the marker at `marker` (or none when negative) followed
 // by as many of `block` as fit.
-Bytes make_target(size_t size, long marker, Bytes block = {0x1E, 0x70, 0x4F, 0x10, 0x08}) {
-    Bytes image(size);
-    for (size_t i = 0; i < size; ++i) {
-        image[i] = uint8_t(0x80 + (i * 7) % 0x60);
+Bytes make_target(size_t size, long marker, const Bytes& block = kFileSettings) {
+    if (marker < 0) {
+        return build_target(size, {}, {});
     }
-    if (marker >= 0) {
-        const std::string text = "resident start";
-        for (size_t i = 0; i < text.size() && marker + i < size; ++i) {
-            image[marker + i] = uint8_t(text[i]);
-        }
-        for (size_t i = 0; i < block.size() && marker + 14 + i < size; ++i) {
-            image[marker + 14 + i] = block[i];
-        }
-    }
-    return image;
+    return build_target(size, {size_t(marker)}, block);
 }
 
 bool console_is_open() {
@@ -68,6 +62,22 @@ const LoadFailure kLoadFailures[] = {
     {"empty", [] { fake_system::put_file("QM.EXE", {}); }, "QM.EXE: 0 illegal file size\n"},
     {"one byte too large", [] { fake_system::put_file("QM.EXE", make_target(20001, 100)); },
      "QM.EXE: 20001 illegal file size\n"},
+    {"a length beyond 32 bits",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.length_offset = (int64_t(1) << 40) - 500;
+     },
+     "QM.EXE: 1099511627776 illegal file size\n"},
+    {"not opened for another reason than a missing file",
+     [] { fake_system::sys.load_failure_reason = "Too many open files"; },
+     "QM.EXE: file not found\nQM.EXE: Too many open files\n"},
+    {"read error",
+     [] {
+         fake_system::put_file("QM.EXE", make_target(500, 100));
+         fake_system::sys.read_shortfall = 500;
+         fake_system::sys.load_failure_reason = "Input/output error";
+     },
+     "read failed\nQM.EXE: Input/output error\n"},
     {"no room",
      [] {
          fake_system::put_file("QM.EXE", make_target(500, 100));
@@ -133,7 +143,7 @@ TEST_F(Flow, EscBlanksTheScreenParksTheCursorAndTouchesNoFile) {
     const Bytes image = make_target(2000, 700);
     fake_system::put_file("QM.EXE", image);
     fake_system::put_file("QM.BAK", {9, 9});
-    fake_pc::press(kScanX, kAlt);  // a capture, then Esc: nothing is written all the same
+    fake_pc::press(kScanX, ALT);  // a capture, then Esc: nothing is written all the same
     fake_pc::press(kEsc);
     EXPECT_EQ(run_qmk(), 0);
     EXPECT_FALSE(fake_pc::pc.ran_out_of_keys);
@@ -156,10 +166,10 @@ TEST_F(Flow, WriteKeepsThePreviousFileAsBackupAndChangesOnlyTheBlock) {
     const Bytes image = make_target(5000, 3000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
     fake_system::put_file("QM.EXE", image);
     fake_system::put_file("QM.BAK", {7});
-    fake_pc::press(80);            // Down: Background Text
-    fake_pc::press(78);            // keypad plus: 1 -> 2
-    fake_pc::press(72);            // Up: back to New Hot Key
-    fake_pc::press(kScanX, kAlt);  // Alt+X
+    fake_pc::press(80);           // Down: Background Text
+    fake_pc::press(78);           // keypad plus: 1 -> 2
+    fake_pc::press(72);           // Up: back to New Hot Key
+    fake_pc::press(kScanX, ALT);  // Alt+X
     fake_pc::press(kF10);
     EXPECT_EQ(run_qmk(), 0);
     EXPECT_EQ(errors(), "");
@@ -168,7 +178,7 @@ TEST_F(Flow, WriteKeepsThePreviousFileAsBackupAndChangesOnlyTheBlock) {
     Bytes expected = image;
     expected[3014] = 0x2E;
     expected[3017] = kScanX;
-    expected[3018] = kAlt;
+    expected[3018] = ALT;
     EXPECT_EQ(fake_system::sys.replaced_image, expected);
     const std::vector<std::string> expected_log = {"open QM.EXE", "close QM.EXE", "replace"};
     EXPECT_EQ(fake_system::sys.log, expected_log);
@@ -204,9 +214,9 @@ struct WriteFailureCase {
 const WriteFailureCase kWriteFailures[] = {
     {{kWriteRenameFailed, "QM.BAK", "Is a directory", false},
      "rename failed\nQM.BAK: Is a directory\n"},
-    {{kWriteCreateFailed, "QM.$$$", "Permission denied", false},
+    {{kWriteCantOpenFile, "QM.$$$", "Permission denied", false},
      "QM.EXE: can't open the file\nQM.$$$: Permission denied\n"},
-    {{kWriteShortWrite, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
+    {{kWriteWriteFailed, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
     {{kWriteCloseFailed, "QM.$$$", "Input/output error", false},
      "close failed\nQM.$$$: Input/output error\n"},
     {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable", false},
@@ -214,13 +224,15 @@ const WriteFailureCase kWriteFailures[] = {
      "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
     {{kWriteChanged, "QM.EXE", "not the file that was read", false},
      "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
-    {{kWriteCreateFailed,
+    {{kWriteCantOpenFile,
       "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
       "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
       "Permission denied", false},
      "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
      "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
      "Permission denied\n"},
+    {{kWriteNotConfirmed, ".", "Input/output error", false},
+     "QM.EXE: the new file is in place but not confirmed on the disk\n.: Input/output error\n"},
     {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
      "rename failed\nQM.EXE: DOS error 83\n"
      "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},
@@ -235,7 +247,7 @@ TEST_F(Flow, EveryWriteFailurePrintsItsLinesAfterTheConsoleIsClosed) {
         SetUp();
         fake_system::put_file("QM.EXE", image);
         fake_system::sys.replace_report = failure.report;
-        fake_pc::press(kScanX, kAlt);
+        fake_pc::press(kScanX, ALT);
         fake_pc::press(kF10);
         EXPECT_EQ(run_qmk(), 1);
         EXPECT_EQ(errors(), failure.lines);

@@ -1,3 +1,4 @@
+// The message formatter: the program's own messages, and texts cut to the buffer.
 #include "runtime/format.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,24 @@ TEST(FormatText, FormatsTheProgramsMessages) {
     EXPECT_EQ(format_text(buffer, sizeof buffer, "string: %s not in file %s\n", "resident start",
                           "QM.EXE"),
               int(std::string("string: resident start not in file QM.EXE\n").size()));
+    // (64-bit counts: a sparse file's length, the extremes, a carry across every piece)
+    const struct {
+        int64_t value;
+        const char* text;
+    } kLongCounts[] = {
+        {int64_t(1) << 40, "1099511627776"},
+        {int64_t(0x7FFFFFFFFFFFFFFF), "9223372036854775807"},
+        {-int64_t(0x7FFFFFFFFFFFFFFF) - 1, "-9223372036854775808"},
+        {int64_t(4294967296), "4294967296"},
+        {int64_t(0x10001000100010), "4503668347895824"},
+        {0, "0"},
+        {-1, "-1"},
+    };
+    for (const auto& count : kLongCounts) {
+        format_text(buffer, sizeof buffer, "%s: %lld illegal file size\n", "QM.EXE", count.value);
+        EXPECT_EQ(std::string(buffer),
+                  std::string("QM.EXE: ") + count.text + " illegal file size\n");
+    }
     format_text(buffer, sizeof buffer, "100%% %x");
     EXPECT_STREQ(buffer, "100% %x");
 }

@@ -1,3 +1,5 @@
+// The key loop driven by scripted keys on the fake PC: moves, colour steps, captures,
+// refusals and the two ways out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +9,7 @@
 #include "editor/editor.h"
 #include "target/settings_block.h"
 #include "tests/fake_pc.h"
+#include "tests/shift_bits.h"
 
 namespace {
 
@@ -36,15 +39,6 @@ constexpr uint16_t kKeypadMinus = 74;
 constexpr uint16_t kKeypadPlus = 78;
 constexpr uint16_t kDown = 80;
 
-// ShiftMask bits.
-constexpr uint8_t kRightShift = 0x01;
-constexpr uint8_t kLeftShift = 0x02;
-constexpr uint8_t kCtrl = 0x04;
-constexpr uint8_t kAlt = 0x08;
-constexpr uint8_t kScroll = 0x10;
-constexpr uint8_t kNum = 0x20;
-constexpr uint8_t kCaps = 0x40;
-
 // Colour values of the file the editor starts on: text 0x1E, highlight 0x70, status 0x4F.
 constexpr uint16_t kFileColours[kColourCount] = {1, 14, 7, 0, 4, 15};
 
@@ -68,14 +62,14 @@ protected:
     // Loads the settings block of a file and draws the first screen, as the flow does
     // before the loop. Calls recorded so far are those of drawing.
     void start(const uint16_t (&colours)[kColourCount] = kFileColours, uint8_t scan = kKeyQ,
-               uint8_t mask = kAlt) {
+               uint8_t mask = ALT) {
         const uint8_t block[kSettingsBlockSize] = {
             uint8_t(colours[0] << 4 | colours[1]), uint8_t(colours[2] << 4 | colours[3]),
             uint8_t(colours[4] << 4 | colours[5]), scan, mask};
-        TheEditor = EditorState{};
-        load_settings(block, 0, &TheEditor);
+        editor_state = EditorState{};
+        fill_editor_state(&editor_state, load_settings(block, 0));
         draw_editor();
-        drawn_ = TheEditor;
+        drawn_ = editor_state;
         first_screen_.assign(pc.display, pc.display + kScreenBytes);
         calls_after_draw_ = pc.calls.size();
     }
@@ -117,16 +111,16 @@ protected:
     }
 
     static void expect_state(const EditorState& expected) {
-        EXPECT_EQ(TheEditor.new_key.scan, expected.new_key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, expected.new_key.mask);
-        EXPECT_EQ(TheEditor.old_key.scan, expected.old_key.scan);
-        EXPECT_EQ(TheEditor.old_key.mask, expected.old_key.mask);
+        EXPECT_EQ(editor_state.new_key.scan, expected.new_key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, expected.new_key.mask);
+        EXPECT_EQ(editor_state.old_key.scan, expected.old_key.scan);
+        EXPECT_EQ(editor_state.old_key.mask, expected.old_key.mask);
         for (int i = 0; i < kColourCount; ++i) {
-            EXPECT_EQ(TheEditor.colour_values[i], expected.colour_values[i]) << "colour " << i;
+            EXPECT_EQ(editor_state.colour_values[i], expected.colour_values[i]) << "colour " << i;
         }
-        EXPECT_EQ(TheEditor.text_attrword, expected.text_attrword);
-        EXPECT_EQ(TheEditor.highlight_attrword, expected.highlight_attrword);
-        EXPECT_EQ(TheEditor.status_attrword, expected.status_attrword);
+        EXPECT_EQ(editor_state.text_attrword, expected.text_attrword);
+        EXPECT_EQ(editor_state.highlight_attrword, expected.highlight_attrword);
+        EXPECT_EQ(editor_state.status_attrword, expected.status_attrword);
     }
 
     // The displayed New Hot Key row: label, then `shown` in reverse video from column 15,
@@ -169,8 +163,8 @@ protected:
 
 TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), kAbort);
-    EXPECT_EQ(TheEditor.current_item, 7);
+    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(editor_state.current_item, 7);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}}));
     EXPECT_EQ(pc.display_copies, 1) << "a move redraws nothing";
     EXPECT_EQ(beeps(), 0);
@@ -178,8 +172,8 @@ TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
 
 TEST_F(KeyLoopTest, DownFromForegroundStatusWrapsToNewHotKey) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), kAbort);
-    EXPECT_EQ(TheEditor.current_item, 1);
+    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(editor_state.current_item, 1);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}, {7, 15}}));
     EXPECT_EQ(pc.display_copies, 1);
 }
@@ -196,13 +190,13 @@ TEST_F(KeyLoopTest, MovesVisitItemsOneToSevenInBothDirections) {
         start();
         std::vector<Key> keys(c.items.size(), Key{c.scan, 0});
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), kAbort);
+        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
         std::vector<std::vector<int>> expected;
         for (int item : c.items) {
             expected.push_back({kValuePlace[item].row, kValuePlace[item].column});
         }
         EXPECT_EQ(cursor_moves(), expected);
-        EXPECT_EQ(TheEditor.current_item, c.items.back());
+        EXPECT_EQ(editor_state.current_item, c.items.back());
         EXPECT_TRUE(display_unchanged_since_draw());
         EXPECT_EQ(pc.display_copies, 1);
     }
@@ -233,11 +227,11 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         {"Space 8 to 0", 5, 8, {kSpace, 0}, 0},
         {"Space 15 to 7", 6, 15, {kSpace, 0}, 7},
         {"Space 0 to 8", 7, 0, {kSpace, 0}, 8},
-        {"Shift with = raises like plus", 7, 5, {kEquals, kLeftShift}, 6},
-        {"Caps Lock with minus lowers", 2, 5, {kMinus, kCaps}, 4},
-        {"Num Lock with keypad plus wraps", 4, 15, {kKeypadPlus, kNum}, 0},
-        {"Scroll Lock with keypad minus", 5, 1, {kKeypadMinus, kScroll}, 0},
-        {"Ctrl+Alt with =", 6, 2, {kEquals, kCtrl | kAlt}, 3},
+        {"Shift with = raises like plus", 7, 5, {kEquals, LS}, 6},
+        {"Caps Lock with minus lowers", 2, 5, {kMinus, CAPS}, 4},
+        {"Num Lock with keypad plus wraps", 4, 15, {kKeypadPlus, NUM}, 0},
+        {"Scroll Lock with keypad minus", 5, 1, {kKeypadMinus, SCROLL}, 0},
+        {"Ctrl+Alt with =", 6, 2, {kEquals, CTRL | ALT}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,11 +246,11 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         std::vector<Key> keys(size_t(c.item - 1), Key{kDown, 0});
         keys.push_back(c.key);
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), kAbort);
+        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
 
         colours[c.item - 2] = c.after;
         for (int i = 0; i < kColourCount; ++i) {
-            EXPECT_EQ(TheEditor.colour_values[i], colours[i]) << "colour " << i;
+            EXPECT_EQ(editor_state.colour_values[i], colours[i]) << "colour " << i;
         }
         const Place place = kValuePlace[c.item];
         std::string value = std::to_string(c.after) + " ";
@@ -269,15 +263,15 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         const uint8_t highlight = uint8_t(colours[2] << 4 | colours[3]);
         const uint8_t status = uint8_t(colours[4] << 4 | colours[5]);
         expect_panel(text, highlight, status);
-        EXPECT_EQ(TheEditor.text_attrword, text << 8);
-        EXPECT_EQ(TheEditor.highlight_attrword, highlight << 8);
-        EXPECT_EQ(TheEditor.status_attrword, status << 8);
+        EXPECT_EQ(editor_state.text_attrword, text << 8);
+        EXPECT_EQ(editor_state.highlight_attrword, highlight << 8);
+        EXPECT_EQ(editor_state.status_attrword, status << 8);
 
         EXPECT_EQ(beeps(), 0);
         EXPECT_EQ(pc.display_copies, 2) << "one show after the change";
         EXPECT_EQ(cursor_moves().size(), size_t(c.item - 1)) << "only moves move the cursor";
-        EXPECT_EQ(TheEditor.new_key.scan, kKeyQ);
-        EXPECT_EQ(TheEditor.new_key.mask, kAlt);
+        EXPECT_EQ(editor_state.new_key.scan, kKeyQ);
+        EXPECT_EQ(editor_state.new_key.mask, ALT);
     }
 }
 
@@ -286,7 +280,7 @@ TEST_F(KeyLoopTest, ColourKeysOnNewHotKeyBeepAndChangeNothing) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), 1);
         expect_state(drawn_);
         EXPECT_EQ(pc.display_copies, 1);
@@ -306,10 +300,10 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
             std::vector<Key> keys(size_t(item - 1), Key{kDown, 0});
             keys.push_back({scan, 0});
             keys.push_back({kEsc, 0});
-            EXPECT_EQ(run(keys), kAbort);
+            EXPECT_EQ(run(keys), EditorOutcome::kAbort);
             EXPECT_EQ(beeps(), 1);
             expect_state(drawn_);
-            EXPECT_EQ(TheEditor.current_item, item);
+            EXPECT_EQ(editor_state.current_item, item);
             EXPECT_TRUE(display_unchanged_since_draw());
         }
     }
@@ -317,7 +311,7 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
 
 TEST_F(KeyLoopTest, EscEndsWithAbortAndNothingElse) {
     start();
-    EXPECT_EQ(run({{kEsc, 0}}), kAbort);
+    EXPECT_EQ(run({{kEsc, 0}}), EditorOutcome::kAbort);
     for (size_t i = calls_after_draw_; i < pc.calls.size(); ++i) {
         const std::string& name = pc.calls[i].name;
         EXPECT_TRUE(name == "key_waiting" || name == "read_key" || name == "shift_byte")
@@ -335,28 +329,28 @@ TEST_F(KeyLoopTest, ModifiedNamedKeysOnNewHotKeyAreCaptured) {
         std::string shown;
     };
     const Case table[] = {
-        {{kEsc, kCaps}, "(Caps) ESC"},
-        {{kF10, kNum}, "(Num) F10"},
-        {{kUp, kScroll}, "(Scroll) Up"},
-        {{kDown, kNum | kCaps}, "(Num)(Caps) Down"},
-        {{kKeyT, kAlt}, "(Alt) T"},
-        {{kKeyC, kCtrl | kAlt}, "(Ctrl)(Alt) C"},
-        {{kF1, kRightShift | kNum}, "(R_Shift)(Num) F1"},
-        {{kEquals, kLeftShift}, "(L_Shift) ="},
-        {{kMinus, kAlt}, "(Alt) -"},
-        {{kKeypadPlus, kCtrl}, "(Ctrl) Plus"},
-        {{83, kAlt | kCtrl}, "(Ctrl)(Alt) Del"},
+        {{kEsc, CAPS}, "(Caps) ESC"},
+        {{kF10, NUM}, "(Num) F10"},
+        {{kUp, SCROLL}, "(Scroll) Up"},
+        {{kDown, NUM | CAPS}, "(Num)(Caps) Down"},
+        {{kKeyT, ALT}, "(Alt) T"},
+        {{kKeyC, CTRL | ALT}, "(Ctrl)(Alt) C"},
+        {{kF1, RS | NUM}, "(R_Shift)(Num) F1"},
+        {{kEquals, LS}, "(L_Shift) ="},
+        {{kMinus, ALT}, "(Alt) -"},
+        {{kKeypadPlus, CTRL}, "(Ctrl) Plus"},
+        {{83, ALT | CTRL}, "(Ctrl)(Alt) Del"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.shown);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({c.key, {kEsc, 0}}), kAbort);
-        EXPECT_EQ(TheEditor.new_key.scan, c.key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, c.key.mask);
-        EXPECT_EQ(TheEditor.old_key.scan, kKeyQ);
-        EXPECT_EQ(TheEditor.old_key.mask, kAlt);
-        EXPECT_EQ(TheEditor.current_item, 1);
+        EXPECT_EQ(run({c.key, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(editor_state.new_key.scan, c.key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, c.key.mask);
+        EXPECT_EQ(editor_state.old_key.scan, kKeyQ);
+        EXPECT_EQ(editor_state.old_key.mask, ALT);
+        EXPECT_EQ(editor_state.current_item, 1);
         expect_new_hot_key_row(c.shown);
         EXPECT_EQ(fake_pc::shown_text(6), "│ Old Hot Key: (Alt) Q" + std::string(57, ' ') + "│");
         EXPECT_EQ(pc.display_copies, 2) << "the capture is shown at once";
@@ -386,14 +380,14 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, kCaps}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{scan, CAPS}, {kEsc, 0}}), EditorOutcome::kAbort);
         const std::string name = names[scan];
         if (name.empty()) {
             expect_state(drawn_);
             EXPECT_TRUE(display_unchanged_since_draw());
         } else {
-            EXPECT_EQ(TheEditor.new_key.scan, scan);
-            EXPECT_EQ(TheEditor.new_key.mask, kCaps);
+            EXPECT_EQ(editor_state.new_key.scan, scan);
+            EXPECT_EQ(editor_state.new_key.mask, CAPS);
             expect_new_hot_key_row("(Caps)" + name);
         }
         EXPECT_EQ(beeps(), 0);
@@ -402,11 +396,11 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
 
 TEST_F(KeyLoopTest, SecondCaptureReplacesTheFirstOnABlankedRow) {
     start();
-    const uint8_t everything = kRightShift | kLeftShift | kCtrl | kAlt | kScroll | kNum | kCaps;
-    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, kCtrl}, {kEsc, 0}}), kAbort);
+    const uint8_t everything = RS | LS | CTRL | ALT | SCROLL | NUM | CAPS;
+    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, CTRL}, {kEsc, 0}}), EditorOutcome::kAbort);
     ASSERT_EQ(pc.screens.size(), 3u);
-    EXPECT_EQ(TheEditor.new_key.scan, kKeyQ);
-    EXPECT_EQ(TheEditor.new_key.mask, kCtrl);
+    EXPECT_EQ(editor_state.new_key.scan, kKeyQ);
+    EXPECT_EQ(editor_state.new_key.mask, CTRL);
     expect_new_hot_key_row("(Ctrl) Q");
     // The first capture, as it was shown, ran to column 68.
     const std::string first(pc.screens[1].begin() + 7 * 160, pc.screens[1].begin() + 8 * 160);
@@ -427,25 +421,25 @@ TEST_F(KeyLoopTest, ModifiedKeysOnAColourRowBeepOrAreDropped) {
         int beeps;
     };
     const Case cases[] = {
-        {"Caps Lock with Esc", {kEsc, kCaps}, 1},
-        {"Num Lock with F10", {kF10, kNum}, 1},
-        {"Scroll Lock with Up", {kUp, kScroll}, 1},
-        {"Caps Lock with Down", {kDown, kCaps}, 1},
-        {"Alt with A", {kKeyA, kAlt}, 1},
-        {"Ctrl with Enter", {kEnter, kCtrl}, 1},
-        {"Caps Lock with Space", {kSpace, kCaps}, 0},
-        {"Shift with Space", {kSpace, kLeftShift}, 0},
-        {"Shift with F10 (93)", {93, kRightShift}, 0},
-        {"Alt with 1 (120)", {120, kAlt}, 0},
-        {"the Alt key itself", {56, kAlt}, 0},
+        {"Caps Lock with Esc", {kEsc, CAPS}, 1},
+        {"Num Lock with F10", {kF10, NUM}, 1},
+        {"Scroll Lock with Up", {kUp, SCROLL}, 1},
+        {"Caps Lock with Down", {kDown, CAPS}, 1},
+        {"Alt with A", {kKeyA, ALT}, 1},
+        {"Ctrl with Enter", {kEnter, CTRL}, 1},
+        {"Caps Lock with Space", {kSpace, CAPS}, 0},
+        {"Shift with Space", {kSpace, LS}, 0},
+        {"Shift with F10 (93)", {93, RS}, 0},
+        {"Alt with 1 (120)", {120, ALT}, 0},
+        {"the Alt key itself", {56, ALT}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), c.beeps);
-        EXPECT_EQ(TheEditor.current_item, 3);
+        EXPECT_EQ(editor_state.current_item, 3);
         EXPECT_EQ(cursor_moves().size(), 2u);
         expect_state(drawn_);
         EXPECT_TRUE(display_unchanged_since_draw());
@@ -456,24 +450,24 @@ TEST_F(KeyLoopTest, ModifiedKeysOnAColourRowBeepOrAreDropped) {
 // held or a lock is on: scan 0, scan codes past the key table, and keys without a name.
 TEST_F(KeyLoopTest, ModifiedKeysWithoutANameAreIgnoredSilently) {
     const Key keys[] = {
-        {93, kRightShift},                                                        // Shift+F10
-        {120, kAlt},                                                              // Alt+1
-        {kSpace, kLeftShift}, {0, kAlt}, {84, kCtrl}, {255, kCaps}, {29, kCtrl},  // Ctrl
-        {42, kLeftShift},                                                         // left Shift
-        {54, kRightShift},                                                        // right Shift
-        {56, kAlt},                                                               // Alt
-        {58, kCaps},                                                              // Caps Lock
-        {69, kNum},                                                               // Num Lock
-        {70, kScroll},                                                            // Scroll Lock
+        {93, RS},                                                     // Shift+F10
+        {120, ALT},                                                   // Alt+1
+        {kSpace, LS}, {0, ALT}, {84, CTRL}, {255, CAPS}, {29, CTRL},  // Ctrl
+        {42, LS},                                                     // left Shift
+        {54, RS},                                                     // right Shift
+        {56, ALT},                                                    // Alt
+        {58, CAPS},                                                   // Caps Lock
+        {69, NUM},                                                    // Num Lock
+        {70, SCROLL},                                                 // Scroll Lock
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({key, {kEsc, 0}}), EditorOutcome::kAbort);
         EXPECT_EQ(beeps(), 0);
         expect_state(drawn_);
-        EXPECT_EQ(TheEditor.current_item, 1);
+        EXPECT_EQ(editor_state.current_item, 1);
         EXPECT_EQ(pc.display_copies, 1);
         EXPECT_TRUE(display_unchanged_since_draw());
     }
@@ -490,20 +484,20 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
     const Case cases[] = {
         {{kKeyQ, 0}, "No shift key set"},
         {{0, 0}, "No shift key set"},
-        {{kKeyT, kAlt}, "ALT T: used to terminate the program"},
-        {{kKeyS, kAlt}, "ALT S: used to suspend the program"},
-        {{kKeyC, kCtrl}, "CTRL C: used as PageDown"},
-        {{kKeyD, kCtrl}, "CTRL D: used as Right"},
-        {{kKeyE, kCtrl}, "CTRL E: used as Up"},
-        {{kKeyR, kCtrl}, "CTRL R: used as PageUp"},
-        {{kKeyS, kCtrl}, "CTRL S: used as Left"},
-        {{kKeyX, kCtrl}, "CTRL X: used as Down"},
+        {{kKeyT, ALT}, "ALT T: used to terminate the program"},
+        {{kKeyS, ALT}, "ALT S: used to suspend the program"},
+        {{kKeyC, CTRL}, "CTRL C: used as PageDown"},
+        {{kKeyD, CTRL}, "CTRL D: used as Right"},
+        {{kKeyE, CTRL}, "CTRL E: used as Up"},
+        {{kKeyR, CTRL}, "CTRL R: used as PageUp"},
+        {{kKeyS, CTRL}, "CTRL S: used as Left"},
+        {{kKeyX, CTRL}, "CTRL X: used as Down"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         fake_pc::reset();
         start(kFileColours, uint8_t(c.file_key.scan), c.file_key.mask);
-        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), kAbort);
+        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
 
         // Screens: the first, the refusal, the refusal erased.
         ASSERT_EQ(pc.screens.size(), 3u);
@@ -542,14 +536,14 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
         EXPECT_EQ(beeps(), 1);
 
         expect_state(drawn_);
-        EXPECT_EQ(TheEditor.current_item, 2) << "the editor reads on after the refusal";
+        EXPECT_EQ(editor_state.current_item, 2) << "the editor reads on after the refusal";
         EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{8, 19}}));
     }
 }
 
 TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
     start();
-    EXPECT_EQ(run({{kKeyT, kAlt}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), kAbort);
+    EXPECT_EQ(run({{kKeyT, ALT}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
     ASSERT_EQ(pc.screens.size(), 4u);
     std::string refusal_row;
     for (int column = 2; column < 80; ++column) {
@@ -558,8 +552,8 @@ TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
     EXPECT_EQ(refusal_row.substr(0, 61),
               "ALT T: used to terminate the program -- Hit any key to resume");
     EXPECT_EQ(pc.screens[3], pc.screens[1]);
-    EXPECT_EQ(TheEditor.new_key.scan, kKeyT);
-    EXPECT_EQ(TheEditor.new_key.mask, kAlt);
+    EXPECT_EQ(editor_state.new_key.scan, kKeyT);
+    EXPECT_EQ(editor_state.new_key.mask, ALT);
     expect_new_hot_key_row("(Alt) T");
     EXPECT_EQ(beeps(), 1);
 }
@@ -568,24 +562,17 @@ TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
 // included, is accepted and F10 ends the editor with Write.
 TEST_F(KeyLoopTest, AcceptedHotKeysEndWithWrite) {
     const Key keys[] = {
-        {kKeyT, kCtrl | kAlt},
-        {kKeyT, kAlt | kNum},
-        {kKeyQ, kCtrl},
-        {kKeyS, kAlt | kCaps},
-        {kKeyX, kCtrl | kRightShift},
-        {kKeyC, kCtrl | kScroll},
-        {kKeyT, kCtrl},
-        {kKeyC, kAlt},
-        {kF1, kLeftShift},
-        {kEsc, kCaps},
+        {kKeyT, CTRL | ALT}, {kKeyT, ALT | NUM},     {kKeyQ, CTRL}, {kKeyS, ALT | CAPS},
+        {kKeyX, CTRL | RS},  {kKeyC, CTRL | SCROLL}, {kKeyT, CTRL}, {kKeyC, ALT},
+        {kF1, LS},           {kEsc, CAPS},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kF10, 0}}), kWrite);
-        EXPECT_EQ(TheEditor.new_key.scan, key.scan);
-        EXPECT_EQ(TheEditor.new_key.mask, key.mask);
+        EXPECT_EQ(run({key, {kF10, 0}}), EditorOutcome::kWrite);
+        EXPECT_EQ(editor_state.new_key.scan, key.scan);
+        EXPECT_EQ(editor_state.new_key.mask, key.mask);
         EXPECT_EQ(beeps(), 0);
         EXPECT_EQ(pc.display_copies, 2) << "no refusal shown";
     }
@@ -593,12 +580,12 @@ TEST_F(KeyLoopTest, AcceptedHotKeysEndWithWrite) {
 
 TEST_F(KeyLoopTest, FileHotKeyIsCheckedOnItsWholeMask) {
     // Bit 7 is kept as found, so 0x88 and 0x84 are neither Alt alone nor Ctrl alone.
-    const Key file_keys[] = {{kKeyQ, kAlt}, {kKeyT, 0x88}, {kKeyS, 0x84}, {200, 0x80}};
+    const Key file_keys[] = {{kKeyQ, ALT}, {kKeyT, 0x88}, {kKeyS, 0x84}, {200, 0x80}};
     for (const Key& key : file_keys) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start(kFileColours, uint8_t(key.scan), key.mask);
-        EXPECT_EQ(run({{kF10, 0}}), kWrite);
+        EXPECT_EQ(run({{kF10, 0}}), EditorOutcome::kWrite);
         expect_state(drawn_);
         EXPECT_EQ(beeps(), 0);
     }

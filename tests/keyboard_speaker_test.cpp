@@ -1,3 +1,4 @@
+// Keys, the shift mask and the speaker's tones, as calls on the fake PC.
 #include <gtest/gtest.h>
 
 #include <cstdio>

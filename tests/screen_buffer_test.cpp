@@ -1,3 +1,4 @@
+// The screen buffer's byte layout and its drawing operations, cell by cell.
 #include "console/screen_buffer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,11 @@
 #include "tests/fake_pc.h"
 
 namespace {
+
+// The 16-bit word of a buffer cell: character in the low byte, attribute in the high byte.
+uint16_t cell_word(int cell) {
+    return uint16_t(screen_buffer[cell * 2] | (screen_buffer[cell * 2 + 1] << 8));
+}
 
 // A word no operation under test writes, so that every cell it does write shows.
 constexpr uint16_t kUntouched = 0x5A2E;
@@ -58,8 +64,8 @@ protected:
 
 TEST_F(ScreenBufferTest, BufferBytesAreCharacterThenAttributeRowAfterRow) {
     put_text("Q", cell_at(11, 40), 1, 0x1E00);
-    EXPECT_EQ(ScreenBuffer[11 * 160 + 40 * 2], 'Q');
-    EXPECT_EQ(ScreenBuffer[11 * 160 + 40 * 2 + 1], 0x1E);
+    EXPECT_EQ(screen_buffer[11 * 160 + 40 * 2], 'Q');
+    EXPECT_EQ(screen_buffer[11 * 160 + 40 * 2 + 1], 0x1E);
 }
 
 TEST_F(ScreenBufferTest, PutTextWritesCountCellsInTheHighByteOfTheAttrWord) {

@@ -1,9 +1,13 @@
+// Finding the marker, whether the block fits, and the block's value decoded, handed to the
+// editor's state and encoded back.
 #include "target/settings_block.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+#include "editor/editor_state.h"
 
 namespace {
 
@@ -86,18 +90,16 @@ TEST(SettingsBlockFits, NeedsAllFiveBytesInsideTheImage) {
     }
 }
 
-// Sets the attribute words the way the editor does after a colour change.
-void compute_attrwords(EditorState* state) {
-    const uint16_t* v = state->colour_values;
-    state->text_attrword = uint16_t((v[0] << 12) | (v[1] << 8));
-    state->highlight_attrword = uint16_t((v[2] << 12) | (v[3] << 8));
-    state->status_attrword = uint16_t((v[4] << 12) | (v[5] << 8));
-}
-
 TEST(LoadSettings, DecodesNibblesAndHotKeyWithoutClamping) {
     const uint8_t block[] = {0x1E, 0xF0, 0x8C, 0xC8, 0xFF};
+    const SettingsBlock settings = load_settings(block, 0);
+    EXPECT_EQ(settings.attributes[kTextColours], 0x1E);
+    EXPECT_EQ(settings.attributes[kHighlightColours], 0xF0);
+    EXPECT_EQ(settings.attributes[kStatusColours], 0x8C);
+    EXPECT_EQ(settings.hot_key.scan, 0xC8);
+    EXPECT_EQ(settings.hot_key.mask, 0xFF);
     EditorState state = {};
-    load_settings(block, 0, &state);
+    fill_editor_state(&state, settings);
     const uint16_t expected[6] = {1, 14, 15, 0, 8, 12};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(state.colour_values[i], expected[i]) << "colour " << i;
@@ -120,9 +122,9 @@ TEST(StoreSettings, RoundTripsUnchangedBytesAndTouchesOnlyTheBlock) {
         std::copy(block, block + 5, image.begin() + 24);
         const std::vector<uint8_t> before = image;
         EditorState state = {};
-        load_settings(image.data(), 24, &state);
-        compute_attrwords(&state);
-        store_settings(image.data(), 24, &state);
+        fill_editor_state(&state, load_settings(image.data(), 24));
+        update_attrwords(&state);
+        store_settings(image.data(), 24, edited_settings(state));
         EXPECT_EQ(image, before);
     }
 }
@@ -130,13 +132,13 @@ TEST(StoreSettings, RoundTripsUnchangedBytesAndTouchesOnlyTheBlock) {
 TEST(StoreSettings, WritesAttributesAndTheNewKeyNeverTheOldOne) {
     std::vector<uint8_t> image(30, 0x55);
     EditorState state = {};
-    load_settings(image.data(), 20, &state);
+    fill_editor_state(&state, load_settings(image.data(), 20));
     const uint16_t colours[6] = {1, 14, 7, 0, 4, 15};
     std::copy(colours, colours + 6, state.colour_values);
-    compute_attrwords(&state);
+    update_attrwords(&state);
     state.new_key = HotKey{0x12D, 0x10C};  // only the low bytes are kept
     state.old_key = HotKey{1, 2};
-    store_settings(image.data(), 20, &state);
+    store_settings(image.data(), 20, edited_settings(state));
     const std::vector<uint8_t> block(image.begin() + 20, image.begin() + 25);
     EXPECT_EQ(block, (std::vector<uint8_t>{0x1E, 0x70, 0x4F, 0x2D, 0x0C}));
     EXPECT_EQ(image[19], 0x55);

@@ -7,13 +7,11 @@
 // after the first one by the given hexadecimal BYTEs, as many as fit in the file.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
-namespace {
+#include "tools/target_builder.h"
 
-const char kMarkerText[] = "resident start";
+namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: make_target PATH SIZE [MARKER_OFFSET[,OFFSET...] [BYTE ...]]\n");
@@ -30,31 +28,16 @@ int main(int argc, char** argv) {
     if (size < 0) {
         return usage();
     }
-    std::vector<unsigned char> image(static_cast<size_t>(size));
-    // Filler: an MZ header start, then bytes from a small generator. Its bytes are never
-    // lower-case letters, so no part of the marker can appear by chance.
-    unsigned state = 0x2545F491u;
-    for (size_t i = 0; i < image.size(); ++i) {
-        state = state * 1103515245u + 12345u;
-        unsigned char byte = static_cast<unsigned char>(state >> 16);
-        if (byte >= 'a' && byte <= 'z') {
-            byte = static_cast<unsigned char>(byte - 0x40);
-        }
-        image[i] = byte;
-    }
-    if (image.size() >= 2) {
-        image[0] = 'M';
-        image[1] = 'Z';
-    }
+    std::vector<size_t> offsets;
+    std::vector<uint8_t> settings;
     if (argc >= 4) {
-        std::vector<long> offsets;
         for (const char* p = argv[3];;) {
             char* end = nullptr;
             const long offset = std::strtol(p, &end, 10);
             if (end == p || offset < 0) {
                 return usage();
             }
-            offsets.push_back(offset);
+            offsets.push_back(static_cast<size_t>(offset));
             if (*end == 0) {
                 break;
             }
@@ -63,24 +46,11 @@ int main(int argc, char** argv) {
             }
             p = end + 1;
         }
-        const size_t marker_length = std::strlen(kMarkerText);
-        for (long offset : offsets) {
-            for (size_t i = 0; i < marker_length; ++i) {
-                if (offset + static_cast<long>(i) < size) {
-                    image[static_cast<size_t>(offset) + i] =
-                        static_cast<unsigned char>(kMarkerText[i]);
-                }
-            }
-        }
-        const long block = offsets.front() + static_cast<long>(marker_length);
         for (int i = 4; i < argc; ++i) {
-            const long at = block + (i - 4);
-            if (at < size) {
-                image[static_cast<size_t>(at)] =
-                    static_cast<unsigned char>(std::strtoul(argv[i], nullptr, 16));
-            }
+            settings.push_back(static_cast<uint8_t>(std::strtoul(argv[i], nullptr, 16)));
         }
     }
+    const std::vector<uint8_t> image = build_target(static_cast<size_t>(size), offsets, settings);
     FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(image.data(), 1, image.size(), out) != image.size() ||
         std::fclose(out) != 0) {

@@ -41,13 +41,13 @@ WriteReport failed_call(WriteFailure failure, const char* file) {
 WriteReport verify_temporary(const uint8_t* image, uint16_t length) {
     const int handle = sys_open_read(kTemporaryName);
     if (handle < 0) {
-        return failed_call(kWriteShortWrite, kTemporaryName);
+        return failed_call(kWriteWriteFailed, kTemporaryName);
     }
     const int32_t size = sys_file_length(handle);
     if (size != length) {
         const WriteReport report =
-            size < 0 ? failed_call(kWriteShortWrite, kTemporaryName)
-                     : failed(kWriteShortWrite, kTemporaryName,
+            size < 0 ? failed_call(kWriteWriteFailed, kTemporaryName)
+                     : failed(kWriteWriteFailed, kTemporaryName,
                               size < length ? kDiskFullReason : kReadBackDiffersReason);
         sys_close(handle);
         return report;
@@ -58,15 +58,15 @@ WriteReport verify_temporary(const uint8_t* image, uint16_t length) {
         const int32_t got = sys_read(handle, read_back, chunk);
         if (got != chunk) {
             const WriteReport report =
-                got < 0 ? failed_call(kWriteShortWrite, kTemporaryName)
-                        : failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
+                got < 0 ? failed_call(kWriteWriteFailed, kTemporaryName)
+                        : failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
             sys_close(handle);
             return report;
         }
         for (uint16_t i = 0; i < chunk; ++i) {
             if (read_back[i] != image[done + i]) {
                 sys_close(handle);
-                return failed(kWriteShortWrite, kTemporaryName, kReadBackDiffersReason);
+                return failed(kWriteWriteFailed, kTemporaryName, kReadBackDiffersReason);
             }
         }
         done = uint16_t(done + chunk);
@@ -80,23 +80,23 @@ WriteReport verify_temporary(const uint8_t* image, uint16_t length) {
 WriteReport write_temporary(const uint8_t* image, uint16_t length) {
     const int64_t free = sys_free_space();
     if (free < 0) {
-        return failed(kWriteShortWrite, kTemporaryName, dos_error_reason(kDosInvalidDrive));
+        return failed(kWriteWriteFailed, kTemporaryName, dos_error_reason(kDosInvalidDrive));
     }
     if (free < length) {
-        return failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
+        return failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
     }
     const int handle = sys_create_exclusive(kTemporaryName);
     if (handle < 0) {
-        return failed_call(kWriteCreateFailed, kTemporaryName);
+        return failed_call(kWriteCantOpenFile, kTemporaryName);
     }
     const int32_t written = sys_write(handle, image, length);
     WriteReport report = complete();
     if (written < 0) {
-        report = failed_call(kWriteShortWrite, kTemporaryName);
+        report = failed_call(kWriteWriteFailed, kTemporaryName);
     } else if (written != length) {
-        report = failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
+        report = failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
     } else if (sys_commit(handle) != 0) {
-        report = failed_call(kWriteShortWrite, kTemporaryName);
+        report = failed_call(kWriteWriteFailed, kTemporaryName);
     }
     if (sys_close(handle) != 0 && report.failure == kWriteComplete) {
         report = failed_call(kWriteCloseFailed, kTemporaryName);

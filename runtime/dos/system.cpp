@@ -104,7 +104,7 @@ int sys_open_read(const char* name) {
     return int(ax);
 }
 
-int32_t sys_file_length(int handle) {
+int64_t sys_file_length(int handle) {
     // AH=42h: AL=2 moves to the end and returns the length in DX:AX; AL=0 moves back to 0.
     uint32_t ax = 0x4202;
     uint32_t bx = uint32_t(handle);
@@ -138,6 +138,10 @@ int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
 int sys_close(int handle) {
     uint32_t ax;
     return dos_call(0x3E00, uint32_t(handle), 0, 0, &ax) ? 0 : -1;
+}
+
+const char* sys_load_failure_reason() {
+    return 0;
 }
 
 int sys_delete(const char* name) {

@@ -3,6 +3,7 @@
 #include "runtime/posix/dos_names.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
@@ -111,15 +112,18 @@ const char* find_dos_name(int directory, const char* dos_name, char* found) {
     return dos_name;
 }
 
-void remove_dos_name(int directory, const char* dos_name) {
+StaleName remove_dos_name(int directory, const char* dos_name) {
     bool listed = false;
     std::vector<std::string> names = names_for_dos_name(directory, dos_name, &listed);
     if (!listed) {
         names.push_back(dos_name);
     }
     for (const std::string& name : names) {
-        unlinkat(directory, name.c_str(), 0);
+        if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT) {
+            return StaleName{errno, name};
+        }
     }
+    return StaleName{0, std::string()};
 }
 
 NameClash find_name_clash(int directory, std::initializer_list<const char*> dos_names) {

@@ -34,9 +34,18 @@ std::vector<std::string> names_for_dos_name(int directory, const char* dos_name,
 // directory cannot be read; 0 when several do.
 const char* find_dos_name(int directory, const char* dos_name, char* found);
 
+// What remove_dos_name could not remove: the entry, as it is on the disk, and the system's
+// error number; `error` 0 when nothing was in the way.
+struct StaleName {
+    int error;
+    std::string name;
+};
+
 // Removes every entry of `directory` that answers to `dos_name` (only this program's own
-// temporary names are passed); the DOS name itself when the directory cannot be read.
-void remove_dos_name(int directory, const char* dos_name);
+// temporary names are passed); the DOS name itself when the directory cannot be read. An
+// entry already gone is no failure; the first one that cannot be removed (a directory under
+// the name) ends the removal and is returned.
+StaleName remove_dos_name(int directory, const char* dos_name);
 
 // A DOS name that several entries of a directory answer to: DOS could not tell them apart.
 struct NameClash {

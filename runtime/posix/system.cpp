@@ -11,12 +11,24 @@
 #include <unistd.h>
 
 #include "runtime/posix/dos_names.h"
+#include "runtime/posix/loaded_target.h"
+#include "runtime/posix/write_all.h"
 #include "runtime/posix/write_sequence.h"
 
 namespace {
 
 // The one block of the run. Never freed; held here so that it stays reachable to the end.
 uint8_t* the_block = nullptr;
+
+// See sys_load_failure_reason; static storage (strerror's text for one error number).
+const char* load_failure_reason = nullptr;
+
+// Returns `result` after noting the reason of a failure (`error`, or none).
+template <typename Result>
+Result load_failed(Result result, int error) {
+    load_failure_reason = error == 0 ? nullptr : strerror(error);
+    return result;
+}
 
 }  // namespace
 
@@ -25,31 +37,34 @@ int sys_open_read(const char* dos_name) {
     char found[NAME_MAX + 1];
     const char* name = find_dos_name(AT_FDCWD, dos_name, found);
     if (name == nullptr) {
-        return -1;
+        return load_failed(-1, 0);
     }
     // Non-blocking so that a FIFO under the name cannot hang the open; only regular
     // files count as found.
     const int handle = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
-        return -1;
+        return load_failed(-1, errno == ENOENT ? 0 : errno);
     }
     struct stat info;
-    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(handle, &info) != 0) {
+        const int error = errno;
         close(handle);
-        return -1;
+        return load_failed(-1, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(handle);
+        return load_failed(-1, 0);
     }
     remember_loaded_target(handle, name);
     return handle;
 }
 
-int32_t sys_file_length(int handle) {
+int64_t sys_file_length(int handle) {
     struct stat info;
     if (fstat(handle, &info) != 0) {
-        return -1;
+        return load_failed(int64_t(-1), errno);
     }
-    // Larger files than a signed 32-bit count holds report the largest count; any of them
-    // is refused as too large all the same.
-    return info.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(info.st_size);
+    return int64_t(info.st_size);
 }
 
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
@@ -60,7 +75,7 @@ int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
             continue;
         }
         if (got < 0) {
-            return -1;
+            return load_failed(int32_t(-1), errno);
         }
         if (got == 0) {
             break;
@@ -76,24 +91,17 @@ int sys_close(int handle) {
     return close(handle) == 0 ? 0 : -1;
 }
 
+const char* sys_load_failure_reason() {
+    return load_failure_reason;
+}
+
 uint8_t* sys_allocate(uint16_t size) {
     the_block = static_cast<uint8_t*>(malloc(size));
     return the_block;
 }
 
 void sys_write_error(const char* text) {
-    size_t left = strlen(text);
-    while (left > 0) {
-        const ssize_t put = write(STDERR_FILENO, text, left);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return;
-        }
-        text += put;
-        left -= size_t(put);
-    }
+    (void)write_all(STDERR_FILENO, text, strlen(text));
 }
 
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {

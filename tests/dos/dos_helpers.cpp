@@ -1,3 +1,4 @@
+// The DOS test programs' shared services, over the DOS runtime and far memory.
 #include "tests/dos/dos_helpers.h"
 
 #include "runtime/dos/files.h"

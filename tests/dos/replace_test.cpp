@@ -90,7 +90,7 @@ int sys_open_read(const char* name) {
     return dos.next_handle++;
 }
 
-int32_t sys_file_length(int handle) {
+int64_t sys_file_length(int handle) {
     if (dos.handles.count(handle) == 0) {
         return fail_with(kInvalidHandle);
     }
@@ -294,35 +294,36 @@ TEST_F(DosWrite, EachFailureLeavesTheTargetAndTheEarlierBackupAsTheyWere) {
         const char* reason;
     };
     const Case cases[] = {
-        {"too little free space", [] { dos.free_space = kLength - 1; }, kWriteShortWrite, "QM.$$$",
+        {"too little free space", [] { dos.free_space = kLength - 1; }, kWriteWriteFailed, "QM.$$$",
          "disk full"},
-        {"invalid drive", [] { dos.free_space = -1; }, kWriteShortWrite, "QM.$$$", "invalid drive"},
+        {"invalid drive", [] { dos.free_space = -1; }, kWriteWriteFailed, "QM.$$$",
+         "invalid drive"},
         {"create refused",
          [] {
              dos.faults = {{"create", "QM.$$$", 5, ""}};
          },
-         kWriteCreateFailed, "QM.$$$", "access denied"},
+         kWriteCantOpenFile, "QM.$$$", "access denied"},
         {"no handle left",
          [] {
              dos.faults = {{"create", "QM.$$$", 4, ""}};
          },
-         kWriteCreateFailed, "QM.$$$", "too many open files"},
+         kWriteCantOpenFile, "QM.$$$", "too many open files"},
         {"write-protected disk",
          [] {
              dos.faults = {{"write", "QM.$$$", 19, ""}};
          },
-         kWriteShortWrite, "QM.$$$", "write-protected disk"},
-        {"short write", [] { dos.write_reported_limit = 16384; }, kWriteShortWrite, "QM.$$$",
+         kWriteWriteFailed, "QM.$$$", "write-protected disk"},
+        {"short write", [] { dos.write_reported_limit = 16384; }, kWriteWriteFailed, "QM.$$$",
          "disk full"},
-        {"bytes lost after a full count", [] { dos.write_stored_limit = 16384; }, kWriteShortWrite,
+        {"bytes lost after a full count", [] { dos.write_stored_limit = 16384; }, kWriteWriteFailed,
          "QM.$$$", "disk full"},
-        {"a byte changed on the way", [] { dos.corrupt_at = 19999; }, kWriteShortWrite, "QM.$$$",
+        {"a byte changed on the way", [] { dos.corrupt_at = 19999; }, kWriteWriteFailed, "QM.$$$",
          "write fault"},
         {"commit: drive not ready",
          [] {
              dos.faults = {{"commit", "QM.$$$", 21, ""}};
          },
-         kWriteShortWrite, "QM.$$$", "drive not ready"},
+         kWriteWriteFailed, "QM.$$$", "drive not ready"},
         {"close fails",
          [] {
              dos.faults = {{"close", "QM.$$$", 29, ""}};
@@ -332,12 +333,12 @@ TEST_F(DosWrite, EachFailureLeavesTheTargetAndTheEarlierBackupAsTheyWere) {
          [] {
              dos.faults = {{"open", "QM.$$$", 4, ""}};
          },
-         kWriteShortWrite, "QM.$$$", "too many open files"},
+         kWriteWriteFailed, "QM.$$$", "too many open files"},
         {"read-back fails",
          [] {
              dos.faults = {{"read", "QM.$$$", 30, ""}};
          },
-         kWriteShortWrite, "QM.$$$", "read fault"},
+         kWriteWriteFailed, "QM.$$$", "read fault"},
         {"earlier backup cannot move",
          [] {
              dos.faults = {{"rename", "QM.BAK", 5, ""}};

@@ -1,3 +1,4 @@
+// Reading the committed BIOS key recording into the sets the fuzzer checks against.
 #include "tests/fuzz/bios_key_record.h"
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/editor_state.h"
 #include "target/settings_block.h"
 
 namespace {
@@ -66,19 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     EditorState state = {};
-    load_settings(image.data(), offset, &state);
+    fill_editor_state(&state, load_settings(image.data(), offset));
     for (int i = 0; i < kColourCount; ++i) {
         if (state.colour_values[i] > 15) {
             fail("a colour value outside 0-15");
         }
     }
     // The attribute words as the editor keeps them after a colour change.
-    const uint16_t* v = state.colour_values;
-    state.text_attrword = uint16_t((v[0] << 12) | (v[1] << 8));
-    state.highlight_attrword = uint16_t((v[2] << 12) | (v[3] << 8));
-    state.status_attrword = uint16_t((v[4] << 12) | (v[5] << 8));
+    update_attrwords(&state);
     std::vector<uint8_t> written = image;
-    store_settings(written.data(), offset, &state);
+    store_settings(written.data(), offset, edited_settings(state));
     if (written != image) {
         fail("load then store changed the image");
     }

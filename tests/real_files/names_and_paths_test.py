@@ -189,7 +189,7 @@ class CaseVariants(Case):
              {"qm.exe": E, "qm.bak": T, "qm.exe.orig": O, "qm.ba": B, "qm.$$": S}),
             ("the reason line names the temporary as it is on the disk",
              {"qm.exe": T, "qm.$$$": "dir", "qm.$$$/inside": S}, True, 1,
-             "QM.EXE: can't open the file\nqm.$$$: File exists\n", None),
+             "QM.EXE: can't open the file\nqm.$$$: Is a directory\n", None),
             ("two names for QM.EXE",
              {"QM.EXE": T, "qm.exe": O}, False, 1, clash("QM.EXE", "QM.EXE, qm.exe"), None),
             ("three names for QM.EXE",
@@ -311,7 +311,8 @@ class KillWithNamesInAnyCase(Case):
         calls = write_calls(self.fresh(start))
         self.assertIn("getdents64", [name for name, _ in calls],
                       "the names are looked up under the lock")
-        self.assertIn(("renameat", 2), calls, "the trace shows both renames")
+        self.assertIn(("renameat2", 1), calls, "the trace shows the backup's exchange")
+        self.assertIn(("renameat", 1), calls, "and the target's rename")
         for name, occurrence in calls:
             with self.subTest(call=name, occurrence=occurrence):
                 directory = self.fresh(start)

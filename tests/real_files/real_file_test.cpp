@@ -19,6 +19,8 @@
 #include "app/flow.h"
 #include "runtime/posix/write_sequence.h"
 #include "tests/fake_pc.h"
+#include "tests/shift_bits.h"
+#include "tools/target_builder.h"
 
 namespace {
 
@@ -26,20 +28,11 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kF10 = 68;
 constexpr uint16_t kScanX = 45;
-constexpr uint8_t kAlt = 0x08;
 constexpr size_t kMarkerAt = 4000;
 constexpr size_t kTargetSize = 9000;
 
 Bytes make_target() {
-    Bytes image(kTargetSize);
-    for (size_t i = 0; i < image.size(); ++i) {
-        image[i] = uint8_t(0x80 + (i * 5) % 0x70);
-    }
-    const std::string marker = "resident start";
-    std::copy(marker.begin(), marker.end(), image.begin() + kMarkerAt);
-    const Bytes block = {0x1E, 0x70, 0x4F, 0x10, 0x08};
-    std::copy(block.begin(), block.end(), image.begin() + kMarkerAt + 14);
-    return image;
+    return build_target(kTargetSize, {kMarkerAt}, {0x1E, 0x70, 0x4F, 0x10, 0x08});
 }
 
 Bytes edited_target() {
@@ -103,7 +96,7 @@ protected:
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             fake_pc::reset();
-            fake_pc::press(kScanX, kAlt);
+            fake_pc::press(kScanX, ALT);
             fake_pc::press(kF10);
             _exit(run_qmk());
         }
@@ -150,7 +143,7 @@ TEST_F(RealFiles, DirectoryNamedLikeTheTemporaryFileStopsTheWrite) {
     ASSERT_EQ(mkdir(path("QM.$$$").c_str(), 0755), 0);
     put("QM.$$$/keep", {7});
     EXPECT_EQ(run_capture_and_write(), 1);
-    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: File exists\n");
+    EXPECT_EQ(errors_, "QM.EXE: can't open the file\nQM.$$$: Is a directory\n");
     EXPECT_EQ(read("QM.EXE"), make_target());
     EXPECT_EQ(read("QM.BAK"), (Bytes{1, 2, 3}));
     EXPECT_EQ(read("QM.$$$/keep"), Bytes{7});

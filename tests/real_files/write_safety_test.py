@@ -60,11 +60,11 @@ def listing(directory):
     return set(os.listdir(directory))
 
 
-def run_driver(directory, inject=(), prefix=(), umask=0o022, timeout=120):
-    """Runs the driver in `directory`, under strace when `inject` names faults
-    ("linkat:error=EPERM", ...). Returns (status, standard error); a negative status is
-    the signal that ended it."""
-    command = list(prefix) + [DRIVER]
+def run_driver(directory, inject=(), prefix=(), umask=0o022, timeout=120, program=None):
+    """Runs the driver (or `program`) in `directory`, under strace when `inject` names
+    faults ("linkat:error=EPERM", ...). Returns (status, standard error); a negative status
+    is the signal that ended it."""
+    command = list(prefix) + [program or DRIVER]
     if inject:
         command = ["strace", "-f", "-qq", "-o", "/dev/null"] + \
             [arg for fault in inject for arg in ("-e", "inject=" + fault)] + ["--"] + command
@@ -100,17 +100,62 @@ def sequence_calls(directory, inject=()):
     return calls
 
 
-def traced(directory, calls):
-    """The lines strace prints for `calls` (comma-separated) in one Write's run, each
-    descriptor with the path it names."""
+def traced(directory, calls, program=None):
+    """The lines strace prints for `calls` (comma-separated) in one Write's run (of the
+    driver, or of `program` whatever its status), each descriptor with the path it names."""
     trace = os.path.join(directory, "..", "traced.txt")
     subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=" + calls, "-o", trace, "--",
-                    DRIVER], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+                    program or DRIVER], cwd=directory, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=program is None, timeout=120)
     with open(trace) as f:
         lines = [line for line in f if re.match(r"^\d+\s+\w+\(", line)]
     os.remove(trace)
     return lines
+
+
+def occurrence(directory, call, after_lock=False, last=False, on=None, program=None):
+    """Which of a normal run's calls named `call` (1 for the first) a fault should hit:
+    the first one (after the lock is taken, or on the file named `on`), or the last one."""
+    lines = traced(directory, call + ",flock", program)
+    numbered, locked = [], not after_lock
+    for line in lines:
+        name = line.split()[1].split("(")[0]
+        if name == "flock":
+            locked = locked or "LOCK_EX" in line
+            continue
+        numbered.append(locked and (on is None or "/%s>" % on in line))
+    if last:
+        return len(numbered)
+    return numbered.index(True) + 1
+
+
+def identity(path):
+    """Everything about a file but its bytes, name and inode: permission bits, owner and
+    group, link count, access ACL (getfacl's entries) and extended attributes other than
+    system.* (the ACL's own)."""
+    info = os.lstat(path)
+    if stat.S_ISDIR(info.st_mode):
+        return {"directory": True}
+    acl = subprocess.run(["getfacl", "--omit-header", "--absolute-names", "--numeric", path],
+                         stdout=subprocess.PIPE, text=True, check=True).stdout
+    attributes = {name: os.getxattr(path, name, follow_symlinks=False)
+                  for name in os.listxattr(path, follow_symlinks=False)
+                  if not name.startswith("system.")}
+    return {"mode": oct(stat.S_IMODE(info.st_mode)), "owner": (info.st_uid, info.st_gid),
+            "links": info.st_nlink, "acl": acl, "attributes": attributes}
+
+
+def snapshot(directory):
+    """Each name in `directory`: (bytes, or the size of a file too large to read; inode;
+    identity)."""
+    files = {}
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        info = os.lstat(path)
+        contents = info.st_size if info.st_size > 1 << 20 or stat.S_ISDIR(info.st_mode) \
+            else read(path)
+        files[name] = (contents, info.st_ino, identity(path))
+    return files
 
 
 class WriteCase(unittest.TestCase):
@@ -176,17 +221,30 @@ class WriteCase(unittest.TestCase):
         self.assertEqual(read(os.path.join(directory, "QM.BAK")), backup)
         self.assertEqual(listing(directory) & TEMPORARY_NAMES, set())
 
-    def kill_at_each_call(self, refused_link=False, parent=None):
+    def kill_at_each_call(self, refused_link=False, parent=None, second_link=False):
         """Kills the Write before each of its system calls in turn: QM.EXE and QM.BAK are
-        each whole, old or new, and one more Write ends complete."""
+        each whole, old or new, and one more Write ends complete. With `second_link`,
+        QM.EXE has another name outside its directory (it is updated in place), which is
+        always the same file as QM.EXE."""
         extra = ["linkat:error=EPERM"] if refused_link else []
-        directory, _ = self.fresh(parent=parent)
+
+        def fresh():
+            directory, image = self.fresh(parent=parent)
+            other = None
+            if second_link:
+                other = os.path.join(self.root, "other%d" % self.counter)
+                os.link(os.path.join(directory, "QM.EXE"), other)
+            return directory, image, other
+
+        directory, _, _ = fresh()
         calls = sequence_calls(directory, extra)
-        self.assertIn(("renameat", 2), calls, "the trace shows both renames")
+        self.assertTrue(any(name.startswith("rename") for name, _ in calls),
+                        "the trace shows the renames")
+        self.assertEqual(calls[-1][0], "flock", "the trace reaches the lock's release")
         self.assertGreater(len(calls), 20)
         for name, occurrence in calls:
             with self.subTest(call=name, occurrence=occurrence):
-                directory, image = self.fresh(parent=parent)
+                directory, image, other = fresh()
                 faults = ["%s:signal=SIGKILL:when=%d" % (name, occurrence)]
                 if name != "linkat":
                     faults += extra
@@ -199,6 +257,8 @@ class WriteCase(unittest.TestCase):
                 if target == edited(image):
                     self.assertEqual(backup, image, "the previous file kept once replaced")
                 self.assertLessEqual(listing(directory), {"QM.EXE", "QM.BAK"} | TEMPORARY_NAMES)
+                if other:
+                    self.assertEqual(read(other), target, "every name sees one file")
                 status, errors = run_driver(directory)
                 self.assertEqual((status, errors), (0, ""))
                 self.assertEqual(read(os.path.join(directory, "QM.EXE")), edited(image))
@@ -212,6 +272,9 @@ class KillAtEachStep(WriteCase):
 
     def test_kill_before_each_call_when_the_backup_is_copied(self):
         self.kill_at_each_call(refused_link=True)
+
+    def test_kill_before_each_call_when_updated_in_place(self):
+        self.kill_at_each_call(second_link=True)
 
     def test_backup_already_linked_to_the_target(self):
         # A kill right after QM.BK$ became QM.BAK leaves QM.BAK and QM.EXE one file.
@@ -374,17 +437,16 @@ class Limits(WriteCase):
         self.assert_untouched(directory, image)
 
     def test_a_refused_rename_leaves_whole_files_and_no_temporary_name(self):
-        # (which rename is refused, QM.BAK afterwards: the earlier backup, or the previous
-        #  file once QM.BK$ has replaced it)
-        cases = [(1, "QM.BAK", EARLIER_BACKUP), (2, "QM.EXE", None)]
-        for occurrence, named, backup in cases:
-            with self.subTest(rename=occurrence):
+        # (the refused rename: QM.BK$ exchanged with QM.BAK, or QM.$$$ over QM.EXE; either
+        #  way QM.BAK is the earlier backup afterwards)
+        cases = [("renameat2", "QM.BAK"), ("renameat", "QM.EXE")]
+        for call, named in cases:
+            with self.subTest(rename=call):
                 directory, image = self.fresh()
-                status, errors = run_driver(directory,
-                                            ["renameat:error=EACCES:when=%d" % occurrence])
+                status, errors = run_driver(directory, ["%s:error=EACCES:when=1" % call])
                 self.assertEqual((status, errors),
                                  (1, "rename failed\n%s: Permission denied\n" % named))
-                self.assert_untouched(directory, image, backup or image)
+                self.assert_untouched(directory, image)
                 self.assertEqual(listing(directory), {"QM.EXE", "QM.BAK"})
 
     def test_refused_link_copies_the_previous_file(self):
@@ -457,7 +519,6 @@ class Permissions(WriteCase):
             ((0o640, NOBODY), AS_NOBODY, 0, (0o640, NOBODY)),
             ((0o755, NOBODY), AS_NOBODY, 0, (0o755, NOBODY)),
             ((0o444, NOBODY), AS_NOBODY, 0, (0o644, NOBODY)),
-            ((0o604, 0), AS_NOBODY, 0, (0o604, NOBODY)),  # another owner's: ours, no wider
             ((0o640, NOBODY), [], 0o077, (0o640, NOBODY)),  # root: the owner stays
         ]
         for (mode, owner), writer, umask, (new_mode, new_owner) in cases:
@@ -499,6 +560,181 @@ class Permissions(WriteCase):
         self.assertEqual(errors, "QM.EXE: can't open the file\n%s/QM.$$$: Permission denied\n"
                          % target_directory)
         self.assertEqual(read(os.path.join(target_directory, "QM.EXE")), image)
+        self.assertEqual(listing(work), {"QM.EXE"})
+
+
+# What a Write leaves, in KeepsIdentity's table.
+REPLACED = "replaced"  # a new QM.EXE with the old one's identity; QM.BAK the old file
+IN_PLACE = "in place"  # the same QM.EXE, edited; QM.BAK a copy of the old bytes
+UNTOUCHED = "untouched"  # every file as it was, to the inode
+
+NOT_WRITTEN = "QM.EXE: can't open the file\n"
+NOT_CONFIRMED = "QM.EXE: the new file is in place but not confirmed on the disk\n"
+
+
+def run(*command):
+    subprocess.run(command, check=True)
+
+
+class KeepsIdentity(WriteCase):
+    """Nothing about QM.EXE changes but its bytes, and each failure says its real cause."""
+
+    def chattr(self, flag, path):
+        run("chattr", "+" + flag, path)
+        self.addCleanup(subprocess.run, ["chattr", "-" + flag, path])
+
+    def test_identity_cases(self):
+        def acl(directory):
+            os.chmod(os.path.join(directory, "QM.EXE"), 0o644)
+            run("setfacl", "-m", "u:1000:rw,g:1000:r", os.path.join(directory, "QM.EXE"))
+
+        def default_acl(directory):
+            run("setfacl", "-d", "-m", "u:1000:rwx,g::rwx,o::rwx", directory)
+
+        def both_acls(directory):
+            default_acl(directory)
+            acl(directory)
+
+        def attributes(directory):
+            for name, value in (("user.note", "a note"), ("trusted.origin", "kept")):
+                run("setfattr", "-n", name, "-v", value, os.path.join(directory, "QM.EXE"))
+
+        def capability(directory):
+            # security.capability: cleared by the kernel on a change of owner or a write.
+            run("setcap", "cap_net_raw+ep", os.path.join(directory, "QM.EXE"))
+
+        def second_link(directory):
+            os.link(os.path.join(directory, "QM.EXE"), os.path.join(directory, "OTHER.EXE"))
+
+        def owned_by(owner, mode):
+            def arrange(directory):
+                os.chmod(directory, 0o777)
+                os.chown(os.path.join(directory, "QM.EXE"), owner, owner)
+                os.chmod(os.path.join(directory, "QM.EXE"), mode)
+            return arrange
+
+        def flag(letter, on_directory=False):
+            def arrange(directory):
+                self.chattr(letter, directory if on_directory
+                            else os.path.join(directory, "QM.EXE"))
+            return arrange
+
+        def sparse(directory):
+            os.truncate(os.path.join(directory, "QM.EXE"), 1 << 40)
+
+        def directory_named(name):
+            def arrange(directory):
+                os.mkdir(os.path.join(directory, name))
+            return arrange
+
+        def nothing(directory):
+            pass
+
+        def fault_at(call, fault, **where):
+            def faults():
+                traced_directory, _ = self.fresh()
+                return ["%s:%s:when=%d" % (call, fault, occurrence(traced_directory, call,
+                                                                   **where))]
+            return faults
+
+        # The loading cases run qmk itself (static: no library to load first); it fails
+        # before it needs a terminal.
+        qmk = os.environ.get("QMK_BINARY", "")
+
+        # (case, arrange the run's directory, writer, faults, exit status, message lines,
+        #  what the Write leaves)
+        cases = [
+            ("an ACL", acl, [], [], 0, "", REPLACED),
+            ("the directory's default ACL", default_acl, [], [], 0, "", REPLACED),
+            ("an ACL and the directory's default", both_acls, [], [], 0, "", REPLACED),
+            ("extended attributes", attributes, [], [], 0, "", REPLACED),
+            ("a file capability", capability, [], [], 0, "", REPLACED),
+            ("a second hard link", second_link, [], [], 0, "", IN_PLACE),
+            ("a refused fchmod", nothing, [], ["fchmod:error=EPERM"], 0, "", IN_PLACE),
+            ("a refused fchown", owned_by(1000, 0o644), [], ["fchown:error=EPERM"], 0, "",
+             IN_PLACE),
+            ("a refused attribute", attributes, [], ["fsetxattr:error=EPERM"], 0, "",
+             IN_PLACE),
+            ("an inherited ACL that cannot go", default_acl, [],
+             ["fremovexattr:error=EPERM"], 0, "", IN_PLACE),
+            ("another user's file the user may write", owned_by(0, 0o666), AS_NOBODY, [], 0,
+             "", IN_PLACE),
+            ("another user's file the user may not write", owned_by(0, 0o604), AS_NOBODY, [],
+             1, NOT_WRITTEN + "QM.EXE: Permission denied\n", UNTOUCHED),
+            ("an immutable QM.EXE", flag("i"), [], [], 1,
+             NOT_WRITTEN + "QM.EXE: marked immutable\n", UNTOUCHED),
+            ("an append-only QM.EXE", flag("a"), [], [], 1,
+             NOT_WRITTEN + "QM.EXE: marked append-only\n", UNTOUCHED),
+            ("an append-only directory", flag("a", on_directory=True), [], [], 1,
+             NOT_WRITTEN + ".: marked append-only\n", UNTOUCHED),
+            ("a directory named QM.BK$", directory_named("QM.BK$"), [], [], 1,
+             NOT_WRITTEN + "QM.BK$: Is a directory\n", UNTOUCHED),
+            ("a failed directory flush", nothing, [], fault_at("fsync", "error=EIO", last=True),
+             1, NOT_CONFIRMED + ".: Input/output error\n", REPLACED),
+            ("an I/O error under the lock", nothing, [],
+             fault_at("pread64", "error=EIO", after_lock=True), 1,
+             NOT_WRITTEN + "QM.EXE: Input/output error\n", UNTOUCHED),
+            ("too many open files", nothing, ["prlimit", "--nofile=3", "--", qmk], [], 1,
+             "QM.EXE: file not found\nQM.EXE: Too many open files\n", UNTOUCHED),
+            ("an unreadable QM.EXE", owned_by(0, 0o600), AS_NOBODY, [], 1,
+             "QM.EXE: file not found\nQM.EXE: Permission denied\n", UNTOUCHED),
+            ("an I/O error while loading", nothing, [qmk],
+             fault_at("read", "error=EIO", on="QM.EXE", program=qmk), 1,
+             "read failed\nQM.EXE: Input/output error\n", UNTOUCHED),
+            ("a sparse 1 TiB QM.EXE", sparse, [], [], 1,
+             "QM.EXE: 1099511627776 illegal file size\n", UNTOUCHED),
+        ]
+        for case, arrange, writer, faults, status, lines, outcome in cases:
+            with self.subTest(case=case):
+                if callable(faults):
+                    faults = faults()
+                directory, image = self.fresh()
+                arrange(directory)
+                before = snapshot(directory)
+                program = writer[-1] if writer and writer[-1] == qmk else None
+                prefix = writer[:-1] if program else writer
+                self.assertEqual(run_driver(directory, faults, prefix=prefix, program=program),
+                                 (status, lines))
+                after = snapshot(directory)
+                if outcome == UNTOUCHED:
+                    self.assertEqual(after, before)
+                    continue
+                old_bytes, old_inode, old_identity = before["QM.EXE"]
+                new_bytes, new_inode, new_identity = after.pop("QM.EXE")
+                backup_bytes, backup_inode, backup_identity = after.pop("QM.BAK")
+                self.assertEqual(new_bytes, edited(image))
+                self.assertEqual(new_identity, old_identity)
+                self.assertEqual(backup_bytes, image)
+                self.assertNotEqual(backup_inode, new_inode, "QM.BAK is another file")
+                if outcome == REPLACED:
+                    self.assertEqual(backup_inode, old_inode, "the old file became QM.BAK")
+                else:
+                    self.assertEqual(new_inode, old_inode, "QM.EXE written where it is")
+                    self.assertEqual(backup_identity["links"], 1, "QM.BAK a copy, not a link")
+                # Other names of QM.EXE show the edit with it; the rest is as it was.
+                for name, (contents, inode, _) in after.items():
+                    expected = edited(image) if inode == old_inode else before[name][0]
+                    self.assertEqual(contents, expected, name)
+                self.assertEqual(set(after), set(before) - {"QM.EXE", "QM.BAK"})
+
+    def test_current_directory_that_cannot_be_flushed(self):
+        # QM.EXE a link to a file elsewhere; the current directory (where QM.BAK goes) may
+        # be written and searched but not opened, so it could not be flushed after the
+        # renames: nothing is written.
+        elsewhere = os.path.join(self.root, "elsewhere")
+        os.mkdir(elsewhere)
+        image = make_target(os.path.join(elsewhere, "QM.EXE"))
+        os.chown(elsewhere, NOBODY, NOBODY)
+        os.chown(os.path.join(elsewhere, "QM.EXE"), NOBODY, NOBODY)
+        work = os.path.join(self.root, "work")
+        os.mkdir(work)
+        os.symlink(os.path.join(elsewhere, "QM.EXE"), os.path.join(work, "QM.EXE"))
+        os.chown(work, NOBODY, NOBODY)
+        os.chmod(work, 0o333)
+        status, errors = run_driver(work, prefix=AS_NOBODY)
+        self.assertEqual((status, errors), (1, NOT_WRITTEN + ".: Permission denied\n"))
+        self.assertEqual(read(os.path.join(elsewhere, "QM.EXE")), image)
+        self.assertEqual(listing(elsewhere), {"QM.EXE"})
         self.assertEqual(listing(work), {"QM.EXE"})
 
 

@@ -8,15 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/shift_bits.h"
 
-constexpr uint8_t RS = kRightShiftBit;
-constexpr uint8_t LS = kLeftShiftBit;
-constexpr uint8_t CTRL = kCtrlBit;
-constexpr uint8_t ALT = kAltBit;
-constexpr uint8_t SCROLL = kScrollLockBit;
-constexpr uint8_t NUM = kNumLockBit;
-constexpr uint8_t CAPS = kCapsLockBit;
+namespace {
 
 struct WordCase {
     const char* what;

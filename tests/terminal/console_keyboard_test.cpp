@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/shift_bits.h"
 
-constexpr uint8_t RS = kRightShiftBit;
-constexpr uint8_t LS = kLeftShiftBit;
-constexpr uint8_t CTRL = kCtrlBit;
-constexpr uint8_t ALT = kAltBit;
-constexpr uint8_t SCROLL = kScrollLockBit;
-constexpr uint8_t NUM = kNumLockBit;
-constexpr uint8_t CAPS = kCapsLockBit;
+namespace {
 
 // Linux key codes by name, and a release of each (bit 7).
 constexpr uint8_t ESC = 1, ONE = 2, T = 20, A = 30, X = 45, Z = 44, C = 46;
