@@ -2,6 +2,7 @@
 // in real temporary directories, and the directory a command-line path names.
 #include "runtime/posix/dos_names.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -182,8 +183,18 @@ TEST_F(Directory, ClashesAreFoundForEachNameInTurn) {
 
 TEST_F(Directory, RemovalTakesEveryCaseAndNothingElse) {
     make({"qm.$$$", "QM.$$$", "Qm.$$$", "qm.exe", "qm.$$", "QM.BK$"});
-    remove_dos_name(handle_, kTemporaryName);
+    const StaleName stale = remove_dos_name(handle_, kTemporaryName);
+    EXPECT_EQ(stale.error, 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"QM.BK$", "qm.exe"}));
+}
+
+TEST_F(Directory, RemovalNamesTheEntryInTheWayAsItIsOnTheDisk) {
+    make({"QM.$$$"});
+    ASSERT_EQ(mkdirat(handle_, "qm.$$$", 0700), 0);
+    const StaleName stale = remove_dos_name(handle_, kTemporaryName);
+    EXPECT_EQ(stale.error, EISDIR);
+    EXPECT_EQ(stale.name, "qm.$$$");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"qm.$$$"}));
 }
 
 // Runs `check` (true when it holds) as a user who may search the test's directory but not

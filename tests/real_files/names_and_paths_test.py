@@ -218,6 +218,30 @@ class CaseVariants(Case):
                 self.assertEqual(shown(tree(directory)), shown(expected))
                 self.assertEqual(run.drawn, editor)
 
+    def test_in_place_update_and_refused_renames_keep_the_names_found(self):
+        """A hard-linked "qm.exe" is edited where it stands, with the backup in the case
+        already there; a refused rename of either kind leaves the target and the earlier
+        "Qm.Bak" as they were, and no temporary of any case."""
+        start = {"qm.exe": IMAGE, "Qm.Bak": EARLIER_BACKUP}
+        directory = self.fresh(start)
+        other = os.path.join(self.root, "second-name")
+        os.link(os.path.join(directory, "qm.exe"), other)
+        inode = os.stat(other).st_ino
+        self.assertEqual(run_driver(directory), (0, ""))
+        self.assertEqual(shown(tree(directory)),
+                         shown({"qm.exe": edited(IMAGE), "Qm.Bak": IMAGE}))
+        self.assertEqual(os.stat(os.path.join(directory, "qm.exe")).st_ino, inode)
+        with open(other, "rb") as f:
+            self.assertEqual(f.read(), edited(IMAGE), "the second name sees the edit")
+        # (the refused rename, the name the reason line gives)
+        for call, named in [("renameat2", "Qm.Bak"), ("renameat", "qm.exe")]:
+            with self.subTest(rename=call):
+                directory = self.fresh(start)
+                status, errors = run_driver(directory, ["%s:error=EACCES:when=1" % call])
+                self.assertEqual((status, errors),
+                                 (1, "rename failed\n%s: Permission denied\n" % named))
+                self.assertEqual(shown(tree(directory)), shown(start))
+
     def test_a_second_name_made_while_editing_is_refused_at_the_write(self):
         # (names before, the name made while the editor is up, the names listed)
         cases = [
