@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/linux/bios_keys.h"
-#include "console/linux/key_decoder.h"
+#include "console/linux/terminal/key_decoder.h"
 #include "tests/fuzz/bios_key_record.h"
 
 namespace {

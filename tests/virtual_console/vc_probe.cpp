@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "console/linux/screen_render.h"
+#include "console/linux/terminal/screen_render.h"
 
 namespace {
 

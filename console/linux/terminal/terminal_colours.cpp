@@ -1,4 +1,4 @@
-#include "console/linux/terminal_colours.h"
+#include "console/linux/terminal/terminal_colours.h"
 
 #include <string.h>
 

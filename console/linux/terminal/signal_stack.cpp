@@ -1,4 +1,4 @@
-#include "console/linux/signal_stack.h"
+#include "console/linux/terminal/signal_stack.h"
 
 #include <signal.h>
 

@@ -1,6 +1,6 @@
-#include "console/linux/screen_render.h"
+#include "console/linux/terminal/screen_render.h"
 
-#include "console/linux/cp437.h"
+#include "console/linux/terminal/cp437.h"
 
 void append_cursor_move(std::string& out, int row, int column) {
     out += "\x1b[";

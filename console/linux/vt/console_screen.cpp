@@ -1,4 +1,4 @@
-#include "console/linux/console_screen.h"
+#include "console/linux/vt/console_screen.h"
 
 #include <fcntl.h>
 #include <stdio.h>

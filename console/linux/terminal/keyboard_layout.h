@@ -1,0 +1,32 @@
+// The keyboard layout that a terminal's characters are mapped back through to the keys that
+// typed them: a character-to-key table of the generated ones, looked up by the layout's xkb
+// name. Pure functions, no I/O.
+#pragma once
+
+#include <stdint.h>
+
+#include "console/linux/terminal/layout_tables.h"
+
+// A layout's characters, plain ones first; none (count 0) for the US layout, whose keys the
+// decoder knows itself.
+struct KeyboardLayout {
+    const LayoutCharacter* characters;
+    uint16_t count;
+};
+constexpr KeyboardLayout kUsLayout = {nullptr, 0};
+
+// The layout named `name` ("de", "fr(bepo)"; a layout the same as "us" on the main block
+// gives kUsLayout); false where the tables hold no layout of that name.
+bool find_keyboard_layout(const char* name, KeyboardLayout& layout);
+
+// Levels of a LayoutCharacter.
+constexpr uint8_t kLevelShift = 1;  // bit 0: Shift
+constexpr uint8_t kLevelAltGr = 2;  // bit 1: AltGr, the right Alt key
+struct LayoutKey {
+    uint8_t key;    // scan code; 0 where the layout has no key for the character
+    uint8_t level;  // 0-3, kLevel bits
+};
+
+// The key and level that type `character` (Unicode) on `layout`: the plain place where the
+// character has one, else the first place with Shift, then with AltGr.
+LayoutKey layout_key(const KeyboardLayout& layout, uint32_t character);
