@@ -3,8 +3,11 @@
 #include "console/linux/terminal/layout_choice.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
+
+#include "console/pc.h"
 
 namespace {
 
@@ -168,6 +171,19 @@ TEST(LayoutChoice, TablesKnowTheBaseList) {
     KeyboardLayout none = kUsLayout;
     EXPECT_FALSE(find_keyboard_layout("de(", none));
     EXPECT_FALSE(find_keyboard_layout("", none));
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's note, as qmk --help prints it: made from the environment before any
+// console is opened (the first call decides for the run).
+TEST(LayoutChoice, NoteBeforeTheConsoleOpens) {
+    setenv("QMK_KEYBOARD_LAYOUT", "fr(bepo)", 1);
+    setenv("TERM", "xterm-256color", 1);
+    EXPECT_STREQ(pc_keyboard_layout_note(),
+                 "Keys are read with the keyboard layout fr(bepo), from QMK_KEYBOARD_LAYOUT");
 }
 
 }  // namespace
