@@ -16,8 +16,11 @@ if(QMK_XKBCOMMON_INCLUDE_DIR AND QMK_XKBCOMMON_LIBRARY AND EXISTS ${QMK_XKB_RULE
   add_executable(make_layout_tables tools/make_layout_tables.cpp)
   target_include_directories(make_layout_tables PRIVATE ${QMK_XKBCOMMON_INCLUDE_DIR})
   target_link_libraries(make_layout_tables PRIVATE ${QMK_XKBCOMMON_LIBRARY})
+  # In a sanitizer build the generator is instrumented too: what libxkbcommon keeps until
+  # the process ends is no leak of qmk's.
   add_custom_command(OUTPUT ${QMK_LAYOUT_TABLES_SOURCE}
-    COMMAND make_layout_tables ${QMK_XKB_RULES_LIST} ${QMK_LAYOUT_TABLES_SOURCE}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:make_layout_tables> ${QMK_XKB_RULES_LIST} ${QMK_LAYOUT_TABLES_SOURCE}
     DEPENDS make_layout_tables ${QMK_XKB_RULES_LIST}
     COMMENT "Layout tables from ${QMK_XKB_RULES_LIST}"
     VERBATIM)

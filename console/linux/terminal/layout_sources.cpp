@@ -2,26 +2,30 @@
 // configuration files.
 #include "console/linux/terminal/layout_sources.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "console/linux/vt/virtual_console.h"
 
 namespace {
 
-// A configuration file's text, or "" where it cannot be read. Only the first 64 KB: a
-// keyboard configuration is a few lines.
+// A keyboard configuration is a few lines: what is read of a file, at most.
+constexpr size_t kConfigurationLimit = 64 * 1024;
+
+// A configuration file's text, or "" where it cannot be read.
 std::string file_text(const char* path) {
-    std::ifstream in(path);
-    if (!in) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return "";
     }
-    std::string text(64 * 1024, '\0');
-    in.read(&text[0], std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
+    std::string text;
+    char block[4096];
+    ssize_t got;
+    while (text.size() < kConfigurationLimit && (got = read(fd, block, sizeof block)) > 0) {
+        text.append(block, size_t(got));
+    }
+    close(fd);
     return text;
 }
 
