@@ -29,8 +29,9 @@ else()
   file(WRITE ${QMK_LAYOUT_TABLES_SOURCE}.new
     "// No xkb-data or libxkbcommon at configure time: the US layout alone.\n"
     "#include \"console/linux/terminal/layout_tables.h\"\n\n"
-    "const LayoutCharacter kLayoutCharacters[] = {{0, 0, 0}};\n"
-    "const LayoutName kLayoutNames[] = {{\"us\", 0, 0}};\n"
+    "const uint8_t kLayoutRowKeys[kLayoutRowLength] = {};\n"
+    "const LayoutRow kLayoutRows[] = {{}};\n"
+    "const LayoutName kLayoutNames[] = {{\"us\", {kNoLayoutRow, kNoLayoutRow, kNoLayoutRow, kNoLayoutRow}}};\n"
     "const size_t kLayoutNameCount = 1;\n")
   configure_file(${QMK_LAYOUT_TABLES_SOURCE}.new ${QMK_LAYOUT_TABLES_SOURCE} COPYONLY)
 endif()

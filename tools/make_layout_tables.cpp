@@ -6,11 +6,9 @@
 // RULES_LIST is xkb-data's list of layouts and variants (rules/base.lst). Every layout and
 // every variant in it is compiled with libxkbcommon (rules "evdev", model "pc105"); for each
 // key of the PC's main block (scan codes 2-13, 16-27, 30-41, 43-53, and 86, the extra key of
-// ISO keyboards) the characters of levels 1-4 of its first group are read. A character is
-// listed once, at its first place in the order level 1 of every key, level 2 of every key,
-// then levels 3 and 4: the plain character wins over the same one behind Shift or AltGr.
-// Layouts whose list is the same as "us" are named but get no table of their own; equal
-// tables are written once. Runs at build time only: qmk itself links no xkb library.
+// ISO keyboards) the characters of levels 1-4 of its first group are read, one row of
+// characters a level. Layouts that type the same as "us" are named but get no rows; equal
+// rows are written once. Runs at build time only: qmk itself links no xkb library.
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -40,14 +38,10 @@ std::vector<int> main_block_keys() {
 constexpr int kEvdevOffset = 8;
 constexpr int kLevels = 4;
 
-struct Entry {
-    unsigned character;
-    int key;
-    int level;
-    bool operator==(const Entry& other) const {
-        return character == other.character && key == other.key && level == other.level;
-    }
-};
+// One level of a layout: the character of each main-block key (main_block_keys order), 0
+// where the key types none there.
+using Row = std::vector<unsigned>;
+using Levels = std::vector<Row>;  // kLevels rows
 
 // "layout" and "layout(variant)" names from the list's layout and variant sections.
 std::vector<std::pair<std::string, std::string>> read_names(const char* path) {
@@ -75,9 +69,9 @@ std::vector<std::pair<std::string, std::string>> read_names(const char* path) {
     return names;
 }
 
-// The layout's list, or false where libxkbcommon cannot compile it.
-bool layout_entries(xkb_context* context, const std::string& layout, const std::string& variant,
-                    std::vector<Entry>& entries) {
+// The layout's levels, or false where libxkbcommon cannot compile it.
+bool layout_levels(xkb_context* context, const std::string& layout, const std::string& variant,
+                   Levels& levels) {
     xkb_rule_names names = {};
     names.rules = "evdev";
     names.model = "pc105";
@@ -87,26 +81,18 @@ bool layout_entries(xkb_context* context, const std::string& layout, const std::
     if (keymap == nullptr) {
         return false;
     }
-    entries.clear();
+    levels.assign(kLevels, Row());
     for (int level = 0; level < kLevels; ++level) {
         for (int key : main_block_keys()) {
             const xkb_keysym_t* symbols = nullptr;
             const int count = xkb_keymap_key_get_syms_by_level(
                 keymap, xkb_keycode_t(key + kEvdevOffset), 0, xkb_level_index_t(level), &symbols);
-            if (count != 1) {
-                continue;
-            }
-            const unsigned character = xkb_keysym_to_utf32(symbols[0]);
+            unsigned character = count == 1 ? xkb_keysym_to_utf32(symbols[0]) : 0;
             // Control characters and characters past 16 bits are no key of a text terminal.
             if (character < 0x20 || character == 0x7F || character > 0xFFFF) {
-                continue;
+                character = 0;
             }
-            const bool listed = std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
-                return e.character == character;
-            });
-            if (!listed) {
-                entries.push_back({character, key, level});
-            }
+            levels[size_t(level)].push_back(character);
         }
     }
     xkb_keymap_unref(keymap);
@@ -126,27 +112,31 @@ int main(int argc, char** argv) {
         return 1;
     }
     xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
-    std::vector<Entry> us;
-    if (!layout_entries(context, "us", "", us)) {
+    Levels us;
+    if (!layout_levels(context, "us", "", us)) {
         std::fprintf(stderr, "make_layout_tables: the us layout does not compile\n");
         return 1;
     }
-    std::vector<std::vector<Entry>> tables;
-    std::map<std::string, int> named;  // name -> table, -1: the same as us
+    std::vector<Row> rows;
+    std::map<std::string, std::vector<size_t>> named;  // name -> row per level; empty: as us
+    size_t layouts = 0;
     for (const auto& [layout, variant] : read_names(argv[1])) {
-        std::vector<Entry> entries;
-        if (!layout_entries(context, layout, variant, entries)) {
+        Levels levels;
+        if (!layout_levels(context, layout, variant, levels)) {
             continue;
         }
         const std::string name = variant.empty() ? layout : layout + "(" + variant + ")";
-        if (entries == us) {
-            named[name] = -1;
+        layouts += variant.empty() ? 1 : 0;
+        std::vector<size_t>& indices = named[name];
+        if (levels == us) {
             continue;
         }
-        const auto same = std::find(tables.begin(), tables.end(), entries);
-        named[name] = int(same - tables.begin());
-        if (same == tables.end()) {
-            tables.push_back(entries);
+        for (const Row& row : levels) {
+            const auto same = std::find(rows.begin(), rows.end(), row);
+            indices.push_back(size_t(same - rows.begin()));
+            if (same == rows.end()) {
+                rows.push_back(row);
+            }
         }
     }
     xkb_context_unref(context);
@@ -154,26 +144,28 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "// Generated by tools/make_layout_tables from xkb-data; not edited by hand.\n"
         << "#include \"console/linux/terminal/layout_tables.h\"\n\n";
-    std::vector<size_t> starts;
-    out << "const LayoutCharacter kLayoutCharacters[] = {\n";
-    size_t total = 0;
-    for (const auto& table : tables) {
-        starts.push_back(total);
-        for (const Entry& e : table) {
-            out << "    {0x" << std::hex << e.character << std::dec << ", " << e.key << ", "
-                << e.level << "},\n";
+    out << "const uint8_t kLayoutRowKeys[kLayoutRowLength] = {";
+    for (int key : main_block_keys()) {
+        out << key << ", ";
+    }
+    out << "};\n\n";
+    out << "const LayoutRow kLayoutRows[] = {\n";
+    for (const Row& row : rows) {
+        out << "    {{";
+        for (unsigned character : row) {
+            out << "0x" << std::hex << character << std::dec << ", ";
         }
-        total += table.size();
+        out << "}},\n";
     }
     out << "};\n\n";
     out << "const LayoutName kLayoutNames[] = {\n";
-    for (const auto& [name, table] : named) {
-        if (table < 0) {
-            out << "    {\"" << name << "\", 0, 0},\n";
-        } else {
-            out << "    {\"" << name << "\", " << starts[size_t(table)] << ", "
-                << tables[size_t(table)].size() << "},\n";
+    for (const auto& [name, indices] : named) {
+        out << "    {\"" << name << "\", {";
+        for (size_t level = 0; level < kLevels; ++level) {
+            out << (indices.empty() ? std::string("kNoLayoutRow") : std::to_string(indices[level]))
+                << ", ";
         }
+        out << "}},\n";
     }
     out << "};\n\n";
     out << "const size_t kLayoutNameCount = " << named.size() << ";\n";
@@ -183,7 +175,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_layout_tables: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("make_layout_tables: %zu names, %zu tables, %zu characters\n", named.size(),
-                tables.size(), total);
+    std::printf("make_layout_tables: %zu names (%zu layouts), %zu rows\n", named.size(), layouts,
+                rows.size());
     return 0;
 }

@@ -126,11 +126,13 @@ TEST(LayoutChoice, FromEachSource) {
         EXPECT_EQ(choice.known, c.known);
         EXPECT_EQ(layout_note(choice, c.sources.remote), c.note);
         KeyboardLayout named = kUsLayout;
-        if (c.known && find_keyboard_layout(c.name, named) && named.count > 0) {
-            EXPECT_EQ(choice.layout.characters, named.characters);
-            EXPECT_EQ(choice.layout.count, named.count);
+        if (!c.known) {
+            named = kUsLayout;  // read as US
         } else {
-            EXPECT_EQ(choice.layout.count, 0) << "read as US";
+            ASSERT_TRUE(find_keyboard_layout(c.name, named));
+        }
+        for (size_t level = 0; level < kLayoutLevels; ++level) {
+            EXPECT_EQ(choice.layout.levels[level], named.levels[level]) << "level " << level;
         }
     }
 }
@@ -163,11 +165,12 @@ TEST(LayoutChoice, TablesKnowTheBaseList) {
     for (const char* name : different) {
         KeyboardLayout layout = kUsLayout;
         EXPECT_TRUE(find_keyboard_layout(name, layout)) << name;
-        EXPECT_GT(layout.count, 40) << name;
+        EXPECT_NE(layout.levels[0], nullptr) << name;
+        EXPECT_NE(layout.levels[1], nullptr) << name;
     }
     KeyboardLayout us = {};
     EXPECT_TRUE(find_keyboard_layout("us", us));
-    EXPECT_EQ(us.count, 0);
+    EXPECT_EQ(us.levels[0], nullptr);
     KeyboardLayout none = kUsLayout;
     EXPECT_FALSE(find_keyboard_layout("de(", none));
     EXPECT_FALSE(find_keyboard_layout("", none));

@@ -516,7 +516,7 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete,
     if (second >= 0x80) {
         // ESC then a non-ASCII character: Alt with its key where the layout has one (waiting
         // for the rest of it), otherwise Esc alone.
-        if (layout.count > 0) {
+        if (layout.levels[0] != nullptr) {
             const DecodedInput inner = decode_utf8(bytes + 1, length - 1, complete, layout);
             if (inner.length == 0) {
                 return inner;

@@ -7,13 +7,11 @@
 
 #include "console/linux/terminal/layout_tables.h"
 
-// A layout's characters, plain ones first; none (count 0) for the US layout, whose keys the
-// decoder knows itself.
+// A layout's rows, one a level; none for the US layout, whose keys the decoder knows itself.
 struct KeyboardLayout {
-    const LayoutCharacter* characters;
-    uint16_t count;
+    const LayoutRow* levels[kLayoutLevels];  // all null: US
 };
-constexpr KeyboardLayout kUsLayout = {nullptr, 0};
+constexpr KeyboardLayout kUsLayout = {};
 
 // The layout named `name` ("de", "fr(bepo)"; a layout the same as "us" on the main block
 // gives kUsLayout); false where the tables hold no layout of that name.
@@ -28,5 +26,6 @@ struct LayoutKey {
 };
 
 // The key and level that type `character` (Unicode) on `layout`: the plain place where the
-// character has one, else the first place with Shift, then with AltGr.
+// character has one, else the first place with Shift, then with AltGr; key 0 where the
+// layout does not type it (or is US).
 LayoutKey layout_key(const KeyboardLayout& layout, uint32_t character);

@@ -2,7 +2,6 @@
 #include "console/linux/terminal/layout_choice.h"
 
 #include <string.h>
-#include <strings.h>
 
 namespace {
 
@@ -47,6 +46,20 @@ std::string shell_value(const std::string& text, const char* variable) {
     return value;
 }
 
+// True where `text` and `name` (ASCII) are equal without regard to case.
+bool same_name(const std::string& text, const char* name) {
+    const size_t length = strlen(name);
+    if (text.size() != length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if ((text[i] | 0x20) != (name[i] | 0x20)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The quoted value of an `Option "name" "value"` line (name without regard to case).
 std::string xorg_option(const std::string& text, const char* name) {
     std::string value;
@@ -58,7 +71,7 @@ std::string xorg_option(const std::string& text, const char* name) {
         }
         const std::string line = trimmed(text.substr(start, end - start));
         start = end + 1;
-        if (strncasecmp(line.c_str(), "Option", 6) != 0) {
+        if (!same_name(line.substr(0, 6), "Option")) {
             continue;
         }
         // The four quotes around the option's name and its value.
@@ -68,8 +81,7 @@ std::string xorg_option(const std::string& text, const char* name) {
         while (found < 4 && (at = line.find('"', at)) != std::string::npos) {
             quotes[found++] = at++;
         }
-        if (found == 4 &&
-            strcasecmp(line.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1).c_str(), name) == 0) {
+        if (found == 4 && same_name(line.substr(quotes[0] + 1, quotes[1] - quotes[0] - 1), name)) {
             value = line.substr(quotes[2] + 1, quotes[3] - quotes[2] - 1);
         }
     }
