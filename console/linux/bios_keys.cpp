@@ -1,3 +1,5 @@
+// The BIOS key table (int 16h AH=00h words by scan code and shift state) and the shift-state
+// byte as the terminal platforms learn it.
 #include "console/linux/bios_keys.h"
 
 namespace {

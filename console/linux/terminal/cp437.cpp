@@ -1,3 +1,4 @@
+// Code page 437 to Unicode: the glyph table.
 #include "console/linux/terminal/cp437.h"
 
 // Rows of 16 codes, 0x00 to 0xFF.

@@ -1,3 +1,4 @@
+// The key decoder: the kitty protocol's and the legacy forms, characters through the layout.
 #include "console/linux/terminal/key_decoder.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The keyboard protocol query's answers and its state.
 #include "console/linux/terminal/keyboard_query.h"
 
 #include "console/linux/terminal/key_decoder.h"

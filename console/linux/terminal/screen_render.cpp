@@ -1,3 +1,4 @@
+// The screen update: changed cells only, one string of escape sequences.
 #include "console/linux/terminal/screen_render.h"
 
 #include "console/linux/terminal/cp437.h"

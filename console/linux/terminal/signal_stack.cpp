@@ -1,3 +1,4 @@
+// The alternate signal stack.
 #include "console/linux/terminal/signal_stack.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// PC attributes as SGR sequences, at each colour depth.
 #include "console/linux/terminal/terminal_colours.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// The guardian process that gives the console back after qmk is gone.
 #include "console/linux/vt/console_guardian.h"
 
 #include <errno.h>

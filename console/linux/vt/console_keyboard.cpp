@@ -1,3 +1,4 @@
+// The console's key codes to BIOS key words, with the keyboard state kept here.
 #include "console/linux/vt/console_keyboard.h"
 
 namespace {

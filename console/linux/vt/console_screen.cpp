@@ -1,3 +1,4 @@
+// The console's screen memory kept and put back.
 #include "console/linux/vt/console_screen.h"
 
 #include <fcntl.h>

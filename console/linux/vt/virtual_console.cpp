@@ -1,3 +1,4 @@
+// The virtual console's keyboard taken as key codes, its locks, and all of it given back.
 #include "console/linux/vt/virtual_console.h"
 
 #include <linux/kd.h>
