@@ -161,24 +161,30 @@ LayoutChoice choose_layout(const LayoutSources& sources) {
 }
 
 std::string layout_note(const LayoutChoice& choice, bool remote) {
+    // The note's wording: where keys are read by their place, and the parts around the
+    // layout's name and where it was named.
+    static const char kKittyPlaces[] =
+        "Keys are read by their place on the keyboard, as kitty reports it";
+    static const char kConsolePlaces[] =
+        "Keys are read by their place on the keyboard, from the Linux console's key codes";
+    static const char kLayout[] = "Keys are read with the keyboard layout ";
+    static const char kDefault[] = ", the default";
+    static const char kDefaultOverSsh[] = ", the default (over SSH; name yours with ";
+    static const char kUnknown[] = "us: qmk does not know the layout ";
     switch (choice.source) {
         case LayoutSource::kTerminal:
-            return "Keys are read by their place on the keyboard, as kitty reports it";
+            return kKittyPlaces;
         case LayoutSource::kLinuxConsole:
-            return "Keys are read by their place on the keyboard, from the Linux console's key "
-                   "codes";
+            return kConsolePlaces;
         case LayoutSource::kDefault:
-            return remote ? "Keys are read with the keyboard layout us, the default (over SSH; "
-                            "name yours with " +
-                                std::string(kLayoutVariable) + ")"
-                          : "Keys are read with the keyboard layout us, the default";
+            return std::string(kLayout) + "us" +
+                   (remote ? std::string(kDefaultOverSsh) + kLayoutVariable + ")" : kDefault);
         default:
             break;
     }
     if (!choice.known) {
-        return "Keys are read with the keyboard layout us: qmk does not know the layout " +
-               choice.name + " that " + source_text(choice.source) + " names";
+        return std::string(kLayout) + kUnknown + choice.name + " that " +
+               source_text(choice.source) + " names";
     }
-    return "Keys are read with the keyboard layout " + choice.name + ", from " +
-           source_text(choice.source);
+    return std::string(kLayout) + choice.name + ", from " + source_text(choice.source);
 }
