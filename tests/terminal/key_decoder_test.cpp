@@ -390,6 +390,7 @@ TEST(KeyDecoder, CharactersThroughLayouts) {
           true,
           {{16, 0, P}, {16, 0, P}}}},
         {"us", {"kitty base key wins over the key code", "\x1B[121::122;3u", false, {{44, A, P}}}},
+        {"us", {"foot's form: base key and event type", "\x1B[121::122;3:1u", false, {{44, A, P}}}},
         {"us",
          {"non-ASCII is no key on US",
           "\xC3\xBC\x1B\xC3\xBCt",
