@@ -6,3 +6,6 @@
 const char* open_console();
 // Puts the console back as it was found. Safe to call more than once.
 void close_console();
+// One line, without a line end, naming the keyboard layout keys will be read with and where
+// that came from; 0 where the keys' places are read directly. Needs no open console.
+const char* keyboard_layout_note();

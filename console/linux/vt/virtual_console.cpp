@@ -1,12 +1,13 @@
-#include "console/linux/virtual_console.h"
+// The virtual console's keyboard taken as key codes, its locks, and all of it given back.
+#include "console/linux/vt/virtual_console.h"
 
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 
-#include "console/linux/console_guardian.h"
-#include "console/linux/console_keyboard.h"
-#include "console/linux/console_screen.h"
+#include "console/linux/vt/console_guardian.h"
+#include "console/linux/vt/console_keyboard.h"
+#include "console/linux/vt/console_screen.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "console/linux/console_screen.h"
+// The console's screen memory kept and put back.
+#include "console/linux/vt/console_screen.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,0 +1,90 @@
+// From pending input to queued key words.
+#include "console/linux/terminal/key_queue.h"
+
+#include <vector>
+
+#include "console/linux/terminal/input_decode.h"
+#include "console/linux/terminal/input_wait.h"
+#include "console/linux/terminal/keyboard_modes.h"
+#include "console/linux/terminal/session_state.h"
+#include "console/linux/terminal/timers.h"
+#include "console/linux/vt/console_shift_state.h"
+#include "console/linux/vt/virtual_console.h"
+
+namespace {
+
+constexpr uint16_t kEscKeyWord = 0x011B;
+
+void accept_key(BiosKey key) {
+    if (!key.is_key) {
+        return;
+    }
+    if (TheTerminal.too_small) {
+        if (key.word == kEscKeyWord && key.shift_byte == 0) {
+            TheTerminal.aborting = true;
+        }
+        return;
+    }
+    TheTerminal.keys.push_back(QueuedKey{key.word, key.shift_byte});
+}
+
+// A virtual console's key codes: the keyboard state kept here, its locks shown on the
+// console.
+size_t accept_key_codes(bool complete) {
+    std::vector<ConsoleKeyCode> codes;
+    const size_t used =
+        decode_key_code_input(TheTerminal.input.data(), TheTerminal.input.size(), complete, codes);
+    for (const ConsoleKeyCode& code : codes) {
+        const ConsoleKeyResult result =
+            apply_console_key(TheTerminal.console_keyboard, code.code, code.pressed);
+        if (result.locks_changed) {
+            set_console_locks(TheTerminal.console_keyboard.locks);
+        }
+        accept_key(result.key);
+    }
+    return used;
+}
+
+// A terminal's bytes: answers settle the keyboard protocol, events are keys; on a console
+// read as characters the console's own shift state joins each key.
+size_t accept_terminal_input(bool complete) {
+    std::vector<TerminalInput> inputs;
+    const size_t used = decode_terminal_input(TheTerminal.input.data(), TheTerminal.input.size(),
+                                              complete, TheTerminal.layout, inputs);
+    for (const TerminalInput& input : inputs) {
+        if (!input.has_event) {
+            settle_keyboard_protocol(after_answer(TheTerminal.query, input.answer));
+            continue;
+        }
+        const KeyEvent& event = input.event;
+        BiosKey key = apply_key_event(TheTerminal.keyboard, event);
+        if (TheTerminal.console_without_key_codes && event.action != KeyAction::kRelease) {
+            const uint8_t shift_byte =
+                combine_console_shift_byte(key.shift_byte, console_shift_state_byte());
+            const uint16_t word = bios_key_word(event.key, shift_byte);
+            key = BiosKey{word != 0, word, shift_byte};
+        }
+        accept_key(key);
+    }
+    return used;
+}
+
+void decode_input(bool complete) {
+    const size_t used =
+        TheTerminal.key_codes ? accept_key_codes(complete) : accept_terminal_input(complete);
+    TheTerminal.input.erase(TheTerminal.input.begin(), TheTerminal.input.begin() + long(used));
+}
+
+}  // namespace
+
+void poll_keyboard() {
+    read_available_input();
+    decode_input(false);
+    const std::vector<uint8_t>& input = TheTerminal.input;
+    if (!input.empty() && milliseconds_since(TheTerminal.input_time) >= kEscapeDelayMs &&
+        !holds_answer_start(TheTerminal.query, input.data(), input.size())) {
+        decode_input(true);
+    }
+    settle_keyboard_protocol(
+        after_time(TheTerminal.query, milliseconds_since(TheTerminal.query_time)));
+}
