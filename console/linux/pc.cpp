@@ -33,7 +33,7 @@ bool keys_have_come() {
     handle_window_change();
     poll_keyboard();
     handle_window_change();
-    return !TheTerminal.aborting && !TheTerminal.keys.empty();
+    return !terminal_state.aborting && !terminal_state.keys.empty();
 }
 
 }  // namespace
@@ -59,14 +59,14 @@ PcEgaInformation pc_ega_information() {
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {
-    TheTerminal.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
-    TheTerminal.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
+    terminal_state.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
+    terminal_state.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
     draw_cursor();
 }
 
 uint8_t pc_in(uint16_t port) {
     if (port == kSpeakerControlPort) {
-        return TheTerminal.port_61;
+        return terminal_state.port_61;
     }
     return port == kCgaStatusPort ? kRetraceStatus : 0xFF;
 }
@@ -78,37 +78,37 @@ void pc_out(uint16_t port, uint8_t value) {
 }
 
 void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
-    memcpy(TheTerminal.wanted, bytes, count < kRenderBytes ? count : kRenderBytes);
-    TheTerminal.has_wanted = true;
-    if (TheTerminal.open) {
+    memcpy(terminal_state.wanted, bytes, count < kRenderBytes ? count : kRenderBytes);
+    terminal_state.has_wanted = true;
+    if (terminal_state.open) {
         handle_window_change();
         draw_wanted_screen();
     }
 }
 
 bool pc_key_waiting() {
-    return TheTerminal.open && keys_have_come();
+    return terminal_state.open && keys_have_come();
 }
 
 uint16_t pc_read_key() {
-    while (TheTerminal.open && !TheTerminal.aborting) {
+    while (terminal_state.open && !terminal_state.aborting) {
         if (keys_have_come()) {
-            const QueuedKey key = TheTerminal.keys.front();
-            TheTerminal.keys.pop_front();
-            TheTerminal.shift_byte = key.shift_byte;
-            TheTerminal.bell_armed = true;
+            const QueuedKey key = terminal_state.keys.front();
+            terminal_state.keys.pop_front();
+            terminal_state.shift_byte = key.shift_byte;
+            terminal_state.bell_armed = true;
             return key.word;
         }
-        if (!TheTerminal.aborting) {
+        if (!terminal_state.aborting) {
             wait_for_input(input_wait_limit_ms());
         }
     }
-    TheTerminal.shift_byte = 0;
+    terminal_state.shift_byte = 0;
     return kEscKeyWord;
 }
 
 uint8_t pc_shift_byte() {
-    return TheTerminal.shift_byte;
+    return terminal_state.shift_byte;
 }
 
 void pc_interrupts_off() {}

@@ -32,7 +32,7 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
 
 // Sets the keyboard modes of `mode` now, and makes them the ones undone on every way out.
 void set_keyboard_mode(KeyboardMode mode) {
-    TheTerminal.kitty = mode == KeyboardMode::kKitty;
+    terminal_state.kitty = mode == KeyboardMode::kKitty;
     prepare_mode_bytes(mode);
     write_text(keyboard_mode_bytes(mode));
 }
@@ -56,9 +56,9 @@ void prepare_mode_bytes(KeyboardMode mode) {
 }
 
 void settle_keyboard_protocol(KeyboardQuery next) {
-    const bool decided = TheTerminal.query.protocol == KeyboardProtocol::kUndecided &&
+    const bool decided = terminal_state.query.protocol == KeyboardProtocol::kUndecided &&
                          next.protocol != KeyboardProtocol::kUndecided;
-    TheTerminal.query = next;
+    terminal_state.query = next;
     if (decided) {
         set_keyboard_mode(next.protocol == KeyboardProtocol::kKitty ? KeyboardMode::kKitty
                                                                     : KeyboardMode::kLegacy);

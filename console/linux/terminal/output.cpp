@@ -38,32 +38,33 @@ void write_text(const std::string& text) {
 }
 
 void draw_wanted_screen() {
-    if (!TheTerminal.has_wanted || TheTerminal.too_small || TheTerminal.aborting) {
+    if (!terminal_state.has_wanted || terminal_state.too_small || terminal_state.aborting) {
         return;
     }
     std::string out;
-    render_screen(TheTerminal.shown_valid ? TheTerminal.shown : nullptr, TheTerminal.wanted,
-                  TheTerminal.depth, TheTerminal.cursor_row, TheTerminal.cursor_column, out);
+    render_screen(terminal_state.shown_valid ? terminal_state.shown : nullptr,
+                  terminal_state.wanted, terminal_state.depth, terminal_state.cursor_row,
+                  terminal_state.cursor_column, out);
     write_text(out);
-    memcpy(TheTerminal.shown, TheTerminal.wanted, kRenderBytes);
-    TheTerminal.shown_valid = true;
+    memcpy(terminal_state.shown, terminal_state.wanted, kRenderBytes);
+    terminal_state.shown_valid = true;
 }
 
 void draw_cursor() {
-    if (!TheTerminal.open || TheTerminal.too_small || TheTerminal.aborting) {
+    if (!terminal_state.open || terminal_state.too_small || terminal_state.aborting) {
         return;
     }
     std::string out;
-    append_cursor_move(out, TheTerminal.cursor_row, TheTerminal.cursor_column);
+    append_cursor_move(out, terminal_state.cursor_row, terminal_state.cursor_column);
     write_text(out);
 }
 
 void sound_speaker(uint8_t value) {
     const bool sounding = (value & kSpeakerBits) == kSpeakerBits;
-    const bool was_sounding = (TheTerminal.port_61 & kSpeakerBits) == kSpeakerBits;
-    TheTerminal.port_61 = value;
-    if (sounding && !was_sounding && TheTerminal.bell_armed && TheTerminal.open) {
-        TheTerminal.bell_armed = false;
+    const bool was_sounding = (terminal_state.port_61 & kSpeakerBits) == kSpeakerBits;
+    terminal_state.port_61 = value;
+    if (sounding && !was_sounding && terminal_state.bell_armed && terminal_state.open) {
+        terminal_state.bell_armed = false;
         write_all("\a", 1);
     }
 }

@@ -1,4 +1,4 @@
 // The terminal session's one state.
 #include "console/linux/terminal/session_state.h"
 
-TerminalState TheTerminal = {};
+TerminalState terminal_state = {};

@@ -50,4 +50,4 @@ struct TerminalState {
     int wake_pipe[2];    // written by the signal handlers to end a wait
 };
 
-extern TerminalState TheTerminal;
+extern TerminalState terminal_state;

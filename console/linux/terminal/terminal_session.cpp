@@ -47,7 +47,7 @@ termios raw_modes_of(const termios& modes) {
 }  // namespace
 
 const char* open_terminal_session() {
-    if (TheTerminal.open) {
+    if (terminal_state.open) {
         return nullptr;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -62,57 +62,58 @@ const char* open_terminal_session() {
     }
     const termios raw = raw_modes_of(modes);
     keep_terminal_modes(modes, raw);
-    TheTerminal.query = KeyboardQuery{};
+    terminal_state.query = KeyboardQuery{};
     prepare_mode_bytes(KeyboardMode::kUnchanged);
     install_signal_handlers();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-    TheTerminal.open = true;
+    terminal_state.open = true;
 
     // A virtual console is read as key codes and sent no query: its answers would arrive as
     // key codes. Where it refuses key codes it is a terminal like the others.
     uint8_t locks = 0;
-    TheTerminal.key_codes =
+    terminal_state.key_codes =
         is_virtual_console(STDIN_FILENO) && take_console_keyboard(STDIN_FILENO, modes, locks);
-    TheTerminal.console_keyboard = ConsoleKeyboard{};
-    TheTerminal.console_keyboard.locks = locks;
-    TheTerminal.layout = run_layout_choice().layout;
-    TheTerminal.input.clear();
-    TheTerminal.kitty = false;
-    if (TheTerminal.key_codes) {
+    terminal_state.console_keyboard = ConsoleKeyboard{};
+    terminal_state.console_keyboard.locks = locks;
+    terminal_state.layout = run_layout_choice().layout;
+    terminal_state.input.clear();
+    terminal_state.kitty = false;
+    if (terminal_state.key_codes) {
         prepare_mode_bytes(KeyboardMode::kKeyCodes);
     } else {
         // The keyboard modes follow when the answers to the query come (key_queue); the
         // first frame does not wait for them.
         write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
-        TheTerminal.query = keyboard_query_sent();
-        clock_gettime(CLOCK_MONOTONIC, &TheTerminal.query_time);
-        TheTerminal.console_without_key_codes = console_reports_shift_state();
+        terminal_state.query = keyboard_query_sent();
+        clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
+        terminal_state.console_without_key_codes = console_reports_shift_state();
     }
-    TheTerminal.depth = TheTerminal.key_codes
-                            ? ColourDepth::kVirtualConsole
-                            : colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
-    TheTerminal.too_small = !window_is_large_enough();
-    TheTerminal.bell_armed = true;
-    if (TheTerminal.too_small) {
+    terminal_state.depth = terminal_state.key_codes
+                               ? ColourDepth::kVirtualConsole
+                               : colour_depth_from(getenv("COLORTERM"), getenv("TERM"));
+    terminal_state.too_small = !window_is_large_enough();
+    terminal_state.bell_armed = true;
+    if (terminal_state.too_small) {
         show_too_small_notice();
     }
     return nullptr;
 }
 
 void close_terminal_session() {
-    if (!TheTerminal.open) {
+    if (!terminal_state.open) {
         return;
     }
     // Answers to the keyboard query still on their way are read here, not left for the shell
     // to take as typed text.
-    while (!TheTerminal.aborting && TheTerminal.query.protocol == KeyboardProtocol::kUndecided) {
+    while (!terminal_state.aborting &&
+           terminal_state.query.protocol == KeyboardProtocol::kUndecided) {
         wait_for_input(input_wait_limit_ms());
         poll_keyboard();
     }
-    TheTerminal.open = false;
+    terminal_state.open = false;
     disarm_terminal_restore();
     write_restore_bytes();
-    if (TheTerminal.kitty) {
+    if (terminal_state.kitty) {
         // Lets the release events of the last key, sent before the terminal saw the flags
         // popped, arrive and be discarded with the rest of the unread input.
         tcdrain(STDOUT_FILENO);

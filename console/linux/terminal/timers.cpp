@@ -19,9 +19,9 @@ long milliseconds_since(const timespec& then) {
 }
 
 int input_wait_limit_ms() {
-    const int escape_left = TheTerminal.input.empty() ? -1 : kEscapeDelayMs;
+    const int escape_left = terminal_state.input.empty() ? -1 : kEscapeDelayMs;
     const int query_left =
-        query_wait_left_ms(TheTerminal.query, milliseconds_since(TheTerminal.query_time));
+        query_wait_left_ms(terminal_state.query, milliseconds_since(terminal_state.query_time));
     if (escape_left < 0 || (query_left >= 0 && query_left < escape_left)) {
         return query_left;
     }

@@ -41,13 +41,13 @@ void handle_window_change() {
         return;
     }
     window_changed = 0;
-    TheTerminal.too_small = !window_is_large_enough();
-    TheTerminal.shown_valid = false;
-    if (TheTerminal.aborting) {
+    terminal_state.too_small = !window_is_large_enough();
+    terminal_state.shown_valid = false;
+    if (terminal_state.aborting) {
         return;
     }
-    if (TheTerminal.too_small) {
-        TheTerminal.keys.clear();
+    if (terminal_state.too_small) {
+        terminal_state.keys.clear();
         show_too_small_notice();
     } else {
         draw_wanted_screen();
