@@ -1,12 +1,11 @@
 // Output to the terminal.
 #include "console/linux/terminal/output.h"
 
-#include <errno.h>
-#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "console/linux/terminal/session_state.h"
+#include "runtime/posix/write_all.h"
 
 namespace {
 
@@ -14,27 +13,12 @@ constexpr uint8_t kSpeakerBits = 0x03;
 
 }  // namespace
 
-void write_all(const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t put = write(STDOUT_FILENO, bytes, length);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0 && errno == EAGAIN) {  // output left non-blocking by another program
-            pollfd writable = {STDOUT_FILENO, POLLOUT, 0};
-            poll(&writable, 1, -1);
-            continue;
-        }
-        if (put <= 0) {
-            return;
-        }
-        bytes += put;
-        length -= size_t(put);
-    }
+void write_terminal(const char* bytes, size_t length) {
+    (void)write_all(STDOUT_FILENO, bytes, length);
 }
 
 void write_text(const std::string& text) {
-    write_all(text.data(), text.size());
+    write_terminal(text.data(), text.size());
 }
 
 void draw_wanted_screen() {
@@ -65,6 +49,6 @@ void sound_speaker(uint8_t value) {
     terminal_state.port_61 = value;
     if (sounding && !was_sounding && terminal_state.bell_armed && terminal_state.open) {
         terminal_state.bell_armed = false;
-        write_all("\a", 1);
+        write_terminal("\a", 1);
     }
 }

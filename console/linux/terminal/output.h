@@ -9,7 +9,7 @@
 
 // Writes all of `bytes` to standard output, waiting where it is full; gives up on an error.
 // Async-signal-safe.
-void write_all(const char* bytes, size_t length);
+void write_terminal(const char* bytes, size_t length);
 void write_text(const std::string& text);
 
 // Brings the terminal to the last screen copied to the display (nothing while the window is

@@ -71,7 +71,7 @@ void on_stop_request(int signal_number) {
     if (owned) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_modes);
         retake_console_keyboard();
-        write_all(enter_bytes, enter_length);
+        write_terminal(enter_bytes, enter_length);
         window_changed = 1;
         wake_input_wait();
     }
@@ -110,7 +110,7 @@ void disarm_terminal_restore() {
 }
 
 void write_restore_bytes() {
-    write_all(restore_bytes, restore_length);
+    write_terminal(restore_bytes, restore_length);
 }
 
 void set_found_modes() {
@@ -118,7 +118,7 @@ void set_found_modes() {
 }
 
 void restore_terminal_now() {
-    write_all(restore_bytes, restore_length);
+    write_terminal(restore_bytes, restore_length);
     give_back_console_keyboard();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
 }
