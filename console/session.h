@@ -1,4 +1,7 @@
-// The console session around the editor.
+// The console session around the editor, as the program flow sees it. "Console" here is
+// this layer of PC services (console/); on Linux it is a terminal or a virtual console
+// underneath. The flow reaches the PC seam only through these calls, so that everything it
+// may ask of the platform before and after the editor is in one short list.
 #pragma once
 
 // Takes over the console for the editor. Returns 0 when ready, or a one-line reason
