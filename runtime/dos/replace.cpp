@@ -1,15 +1,26 @@
-// The Write on DOS. DOS cannot rename over a file, so the sequence keeps every file it
-// would lose until its replacement is in place:
-//   1. remove the stale "QM.$$$" and "QM.BK$" of an earlier, interrupted run;
-//   2. ask DOS for the free space and refuse an image that does not fit;
-//   3. create "QM.$$$" exclusively, write the image, commit it, close it, and read it back;
-//   4. rename "QM.BAK" to "QM.BK$" (when there is one), "QM.EXE" to "QM.BAK" and "QM.$$$"
-//      to "QM.EXE";
-//   5. delete "QM.BK$".
-// A failure in steps 2-4 removes "QM.$$$" and renames back what was renamed, so "QM.EXE"
-// and the earlier "QM.BAK" are as they were. Only when the last rename fails and "QM.EXE"
-// cannot be put back does the edited copy stay in "QM.$$$". Between the renames of step 4
-// there is no "QM.EXE" for a moment: a power cut there leaves it in "QM.BAK" and "QM.$$$".
+// The Write on DOS. DOS cannot rename over a file, so QM.EXE is never renamed: a verified
+// copy of it becomes the backup first, and then the bytes that changed are written into
+// QM.EXE where they stand, QM.EXE keeping its directory entry and its clusters:
+//   1. read QM.EXE's attributes: the drive check (a missing disk fails this one call with
+//      one critical error) and whether QM.EXE is read-only;
+//   2. remove the stale "QM.$$$" and "QM.BK$" of an earlier, interrupted run;
+//   3. ask DOS for the free space and refuse a copy that does not fit;
+//   4. copy QM.EXE into "QM.$$$" (created exclusively) with QM.EXE's date and time, commit
+//      and close it, and compare it with QM.EXE byte for byte; QM.EXE against the image
+//      gives the span of bytes that changed;
+//   5. rename "QM.BAK" to "QM.BK$" (when there is one) and "QM.$$$" to "QM.BAK";
+//   6. clear QM.EXE's read-only bit, write the changed span into it, commit and close it,
+//      and read it back whole against the image;
+//   7. delete "QM.BK$".
+// A failure in steps 1-5 removes "QM.$$$" and renames back what was renamed: QM.EXE and the
+// earlier QM.BAK are as they were. A failure in step 6 writes the previous bytes back from
+// QM.BAK; once QM.EXE reads back as the previous file, the earlier backup and the read-only
+// bit are put back too. Only when that fails as well does the previous file stay in QM.BAK.
+//
+// A power cut or a reset at any moment leaves QM.EXE whole, the previous or the edited
+// image (step 6 writes one sector, two when the changed span crosses a 512-byte boundary),
+// and QM.BAK the earlier backup or the previous file, absent only while QM.EXE is still the
+// previous file.
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
 #include "runtime/system.h"
@@ -20,9 +31,17 @@ namespace {
 // The earlier backup while the new one takes its name.
 constexpr const char* kEarlierBackupName = kBackupWorkName;
 
-// Bytes read back at a time when the written copy is checked.
-constexpr uint16_t kReadBackChunk = 512;
-uint8_t read_back[kReadBackChunk];
+// Bytes copied or compared at a time.
+constexpr uint16_t kChunk = 512;
+uint8_t chunk_a[kChunk];
+uint8_t chunk_b[kChunk];
+
+// The bytes of the image that differ from QM.EXE: offsets first to last, inclusive; empty
+// when first > last.
+struct Span {
+    uint16_t first;
+    uint16_t last;
+};
 
 WriteReport complete() {
     return WriteReport{kWriteComplete, 0, 0, false};
@@ -37,124 +56,315 @@ WriteReport failed_call(WriteFailure failure, const char* file) {
     return failed(failure, file, dos_error_reason(sys_last_error()));
 }
 
-// Reads the closed temporary file back and compares it with the image, 512 bytes at a time.
-WriteReport verify_temporary(const uint8_t* image, uint16_t length) {
-    const int handle = sys_open_read(kTemporaryName);
-    if (handle < 0) {
-        return failed_call(kWriteShortWrite, kTemporaryName);
+bool is_complete(const WriteReport& report) {
+    return report.failure == kWriteComplete;
+}
+
+uint16_t smaller(uint16_t a, uint16_t b) {
+    return a < b ? a : b;
+}
+
+// Reads exactly `count` bytes from the file `name` open as `handle`; a short read means the
+// file is not what the Write expects.
+WriteReport read_exactly(int handle, const char* name, uint8_t* buffer, uint16_t count) {
+    const int32_t got = sys_read(handle, buffer, count);
+    if (got < 0) {
+        return failed_call(kWriteShortWrite, name);
     }
-    const int32_t size = sys_file_length(handle);
-    if (size != length) {
-        const WriteReport report =
-            size < 0 ? failed_call(kWriteShortWrite, kTemporaryName)
-                     : failed(kWriteShortWrite, kTemporaryName,
-                              size < length ? kDiskFullReason : kReadBackDiffersReason);
-        sys_close(handle);
-        return report;
+    if (got != count) {
+        return failed(kWriteShortWrite, name, dos_error_reason(kDosReadFault));
     }
-    for (uint16_t done = 0; done < length;) {
-        const uint16_t left = uint16_t(length - done);
-        const uint16_t chunk = left < kReadBackChunk ? left : kReadBackChunk;
-        const int32_t got = sys_read(handle, read_back, chunk);
-        if (got != chunk) {
-            const WriteReport report =
-                got < 0 ? failed_call(kWriteShortWrite, kTemporaryName)
-                        : failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
-            sys_close(handle);
-            return report;
-        }
-        for (uint16_t i = 0; i < chunk; ++i) {
-            if (read_back[i] != image[done + i]) {
-                sys_close(handle);
-                return failed(kWriteShortWrite, kTemporaryName, kReadBackDiffersReason);
-            }
-        }
-        done = uint16_t(done + chunk);
-    }
-    sys_close(handle);
     return complete();
 }
 
-// Steps 2 and 3: the image in "QM.$$$", complete, on the disk and read back. Leaves no
-// "QM.$$$" behind on failure.
-WriteReport write_temporary(const uint8_t* image, uint16_t length) {
+// Writes `count` bytes to the file `name` open as `handle`; fewer written is a full disk.
+WriteReport write_exactly(int handle, const char* name, const uint8_t* bytes, uint16_t count) {
+    const int32_t written = sys_write(handle, bytes, count);
+    if (written < 0) {
+        return failed_call(kWriteShortWrite, name);
+    }
+    if (written != count) {
+        return failed(kWriteShortWrite, name, kDiskFullReason);
+    }
+    return complete();
+}
+
+// Copies `count` bytes from the position of `from` to that of `to`, a chunk at a time.
+WriteReport copy_bytes(int from, const char* from_name, int to, const char* to_name,
+                       uint16_t count) {
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t size = smaller(uint16_t(count - done), kChunk);
+        WriteReport report = read_exactly(from, from_name, chunk_a, size);
+        if (is_complete(report)) {
+            report = write_exactly(to, to_name, chunk_a, size);
+        }
+        if (!is_complete(report)) {
+            return report;
+        }
+        done = uint16_t(done + size);
+    }
+    return complete();
+}
+
+// Commits and closes a file written by the Write; the close happens either way.
+WriteReport commit_and_close(int handle, const char* name, WriteReport report) {
+    if (is_complete(report) && sys_commit(handle) != 0) {
+        report = failed_call(kWriteShortWrite, name);
+    }
+    if (sys_close(handle) != 0 && is_complete(report)) {
+        report = failed_call(kWriteCloseFailed, name);
+    }
+    return report;
+}
+
+// Opens `name` for reading and checks that it is `length` bytes long: a shorter one is a
+// full disk (a copy cut short), a longer one a copy gone wrong. Returns the handle, or -1
+// with `report` set.
+int open_checked(const char* name, uint16_t length, WriteReport* report) {
+    const int handle = sys_open_read(name);
+    if (handle < 0) {
+        *report = failed_call(kWriteShortWrite, name);
+        return -1;
+    }
+    const int32_t size = sys_file_length(handle);
+    if (size != length) {
+        *report = size < 0 ? failed_call(kWriteShortWrite, name)
+                           : failed(kWriteShortWrite, name,
+                                    size < length ? kDiskFullReason : kReadBackDiffersReason);
+        sys_close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+// Reads `name` back whole and compares it with the image, a chunk at a time.
+WriteReport verify_file(const char* name, const uint8_t* image, uint16_t length) {
+    WriteReport report = complete();
+    const int handle = open_checked(name, length, &report);
+    if (handle < 0) {
+        return report;
+    }
+    for (uint16_t done = 0; done < length && is_complete(report);) {
+        const uint16_t size = smaller(uint16_t(length - done), kChunk);
+        report = read_exactly(handle, name, chunk_a, size);
+        for (uint16_t i = 0; i < size && is_complete(report); ++i) {
+            if (chunk_a[i] != image[done + i]) {
+                report = failed(kWriteShortWrite, name, kReadBackDiffersReason);
+            }
+        }
+        done = uint16_t(done + size);
+    }
+    sys_close(handle);
+    return report;
+}
+
+// Reads the copy `copy` and its source `source` whole and compares them byte for byte;
+// `changed` becomes the span in which the image differs from the source.
+WriteReport verify_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
+                        Span* changed) {
+    *changed = Span{length, 0};
+    WriteReport report = complete();
+    const int copy_handle = open_checked(copy, length, &report);
+    if (copy_handle < 0) {
+        return report;
+    }
+    const int source_handle = open_checked(source, length, &report);
+    if (source_handle < 0) {
+        sys_close(copy_handle);
+        return report;
+    }
+    for (uint16_t done = 0; done < length && is_complete(report);) {
+        const uint16_t size = smaller(uint16_t(length - done), kChunk);
+        report = read_exactly(copy_handle, copy, chunk_a, size);
+        if (is_complete(report)) {
+            report = read_exactly(source_handle, source, chunk_b, size);
+        }
+        for (uint16_t i = 0; i < size && is_complete(report); ++i) {
+            if (chunk_a[i] != chunk_b[i]) {
+                report = failed(kWriteShortWrite, copy, kReadBackDiffersReason);
+            }
+            if (chunk_b[i] != image[done + i]) {
+                const uint16_t offset = uint16_t(done + i);
+                changed->first = smaller(changed->first, offset);
+                changed->last = offset;
+            }
+        }
+        done = uint16_t(done + size);
+    }
+    sys_close(source_handle);
+    sys_close(copy_handle);
+    return report;
+}
+
+// Step 4: QM.EXE copied into "QM.$$$" with its date and time, on the disk and compared.
+// Leaves no "QM.$$$" behind on failure.
+WriteReport copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     const int64_t free = sys_free_space();
     if (free < 0) {
-        return failed(kWriteShortWrite, kTemporaryName, dos_error_reason(kDosInvalidDrive));
+        return failed_call(kWriteShortWrite, kTemporaryName);
     }
     if (free < length) {
         return failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
     }
-    const int handle = sys_create_exclusive(kTemporaryName);
-    if (handle < 0) {
-        return failed_call(kWriteCreateFailed, kTemporaryName);
+    const int source = sys_open_read(kTargetName);
+    if (source < 0) {
+        return failed_call(kWriteShortWrite, kTargetName);
     }
-    const int32_t written = sys_write(handle, image, length);
-    WriteReport report = complete();
-    if (written < 0) {
+    const int32_t size = sys_file_length(source);
+    uint32_t stamp = 0;
+    if (size != length || sys_get_file_stamp(source, &stamp) != 0) {
+        const WriteReport report = size < 0 || size == length
+                                       ? failed_call(kWriteShortWrite, kTargetName)
+                                       : failed(kWriteChanged, 0, 0);
+        sys_close(source);
+        return report;
+    }
+    const int copy = sys_create_exclusive(kTemporaryName);
+    if (copy < 0) {
+        const WriteReport report = failed_call(kWriteCreateFailed, kTemporaryName);
+        sys_close(source);
+        return report;
+    }
+    WriteReport report = copy_bytes(source, kTargetName, copy, kTemporaryName, length);
+    sys_close(source);
+    if (is_complete(report) && sys_set_file_stamp(copy, stamp) != 0) {
         report = failed_call(kWriteShortWrite, kTemporaryName);
-    } else if (written != length) {
-        report = failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
-    } else if (sys_commit(handle) != 0) {
-        report = failed_call(kWriteShortWrite, kTemporaryName);
     }
-    if (sys_close(handle) != 0 && report.failure == kWriteComplete) {
-        report = failed_call(kWriteCloseFailed, kTemporaryName);
+    report = commit_and_close(copy, kTemporaryName, report);
+    if (is_complete(report)) {
+        report = verify_copy(kTemporaryName, kTargetName, image, length, changed);
     }
-    if (report.failure == kWriteComplete) {
-        report = verify_temporary(image, length);
-    }
-    if (report.failure != kWriteComplete) {
+    if (!is_complete(report)) {
         sys_delete(kTemporaryName);
     }
     return report;
 }
 
-// Step 4 and 5, with "QM.$$$" complete.
-WriteReport rename_into_place() {
-    bool earlier_backup_moved = false;
+// Step 5, with "QM.$$$" a verified copy of QM.EXE. Sets `earlier_moved` when an earlier
+// backup waits in "QM.BK$".
+WriteReport make_backup(bool* earlier_moved) {
+    *earlier_moved = false;
     if (sys_rename(kBackupName, kEarlierBackupName) == 0) {
-        earlier_backup_moved = true;
+        *earlier_moved = true;
     } else if (sys_last_error() != kDosFileNotFound) {
         const WriteReport report = failed_call(kWriteRenameFailed, kBackupName);
         sys_delete(kTemporaryName);
         return report;
     }
-    if (sys_rename(kTargetName, kBackupName) != 0) {
-        const WriteReport report = failed_call(kWriteRenameFailed, kTargetName);
-        if (earlier_backup_moved) {
+    if (sys_rename(kTemporaryName, kBackupName) != 0) {
+        const WriteReport report = failed_call(kWriteRenameFailed, kTemporaryName);
+        if (*earlier_moved) {
             sys_rename(kEarlierBackupName, kBackupName);
         }
         sys_delete(kTemporaryName);
         return report;
-    }
-    if (sys_rename(kTemporaryName, kTargetName) != 0) {
-        WriteReport report = failed_call(kWriteRenameFailed, kTemporaryName);
-        if (sys_rename(kBackupName, kTargetName) != 0) {
-            // The previous file stays in "QM.BAK", the earlier backup in "QM.BK$".
-            report.edited_copy_kept = true;
-            return report;
-        }
-        if (earlier_backup_moved) {
-            sys_rename(kEarlierBackupName, kBackupName);
-        }
-        sys_delete(kTemporaryName);
-        return report;
-    }
-    if (earlier_backup_moved) {
-        sys_delete(kEarlierBackupName);
     }
     return complete();
 }
 
+// Undoes step 5: the earlier backup (or none) is QM.BAK again.
+void restore_earlier_backup(bool earlier_moved) {
+    if (sys_delete(kBackupName) == 0 && earlier_moved) {
+        sys_rename(kEarlierBackupName, kBackupName);
+    }
+}
+
+// Writes `count` bytes of `bytes` at `offset` into QM.EXE, open as `handle`.
+WriteReport write_at(int handle, uint16_t offset, const uint8_t* bytes, uint16_t count) {
+    if (sys_seek(handle, offset) != 0) {
+        return failed_call(kWriteShortWrite, kTargetName);
+    }
+    return write_exactly(handle, kTargetName, bytes, count);
+}
+
+// After a failed step 6: the span copied back from QM.BAK into QM.EXE. True when QM.EXE
+// then reads back as QM.BAK.
+bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
+    const int target = sys_open_read_write(kTargetName);
+    if (target < 0) {
+        return false;
+    }
+    const int backup = sys_open_read(kBackupName);
+    WriteReport report = failed(kWriteShortWrite, kBackupName, 0);
+    if (backup >= 0 && sys_seek(backup, span.first) == 0 && sys_seek(target, span.first) == 0) {
+        report = copy_bytes(backup, kBackupName, target, kTargetName,
+                            uint16_t(span.last - span.first + 1));
+    }
+    if (backup >= 0) {
+        sys_close(backup);
+    }
+    report = commit_and_close(target, kTargetName, report);
+    Span ignored;
+    return is_complete(report) &&
+           is_complete(verify_copy(kTargetName, kBackupName, image, length, &ignored));
+}
+
+// Step 6: the changed span written into QM.EXE, which must then read back as the image.
+// `untouched` stays true when the failure came before any byte could reach QM.EXE.
+WriteReport write_changes(const uint8_t* image, uint16_t length, Span span, bool* untouched) {
+    *untouched = true;
+    if (span.first > span.last) {
+        return complete();
+    }
+    const int handle = sys_open_read_write(kTargetName);
+    if (handle < 0) {
+        return failed_call(kWriteCreateFailed, kTargetName);
+    }
+    *untouched = false;
+    WriteReport report =
+        write_at(handle, span.first, image + span.first, uint16_t(span.last - span.first + 1));
+    report = commit_and_close(handle, kTargetName, report);
+    if (is_complete(report)) {
+        report = verify_file(kTargetName, image, length);
+    }
+    return report;
+}
+
+// Steps 6 and 7, with QM.BAK a verified copy of QM.EXE.
+WriteReport update_target(const uint8_t* image, uint16_t length, Span span, int attributes,
+                          bool earlier_moved) {
+    const bool read_only = (attributes & kReadOnlyAttribute) != 0;
+    if (read_only &&
+        sys_set_attributes(kTargetName, uint8_t(attributes & ~kReadOnlyAttribute)) != 0) {
+        const WriteReport report = failed_call(kWriteCreateFailed, kTargetName);
+        restore_earlier_backup(earlier_moved);
+        return report;
+    }
+    bool untouched = true;
+    const WriteReport report = write_changes(image, length, span, &untouched);
+    if (is_complete(report)) {
+        if (earlier_moved) {
+            sys_delete(kEarlierBackupName);
+        }
+        return report;
+    }
+    if (untouched || write_previous_bytes(image, length, span)) {
+        if (read_only) {
+            sys_set_attributes(kTargetName, uint8_t(attributes));
+        }
+        restore_earlier_backup(earlier_moved);
+    }
+    return report;
+}
+
 WriteReport replace_held(const uint8_t* image, uint16_t length) {
+    const int attributes = sys_get_attributes(kTargetName);
+    if (attributes < 0) {
+        return failed_call(kWriteShortWrite, kTargetName);
+    }
     sys_delete(kTemporaryName);
     sys_delete(kEarlierBackupName);
-    const WriteReport written = write_temporary(image, length);
-    if (written.failure != kWriteComplete) {
-        return written;
+    Span span = {length, 0};
+    WriteReport report = copy_target(image, length, &span);
+    if (!is_complete(report)) {
+        return report;
     }
-    return rename_into_place();
+    bool earlier_moved = false;
+    report = make_backup(&earlier_moved);
+    if (!is_complete(report)) {
+        return report;
+    }
+    return update_target(image, length, span, attributes, earlier_moved);
 }
 
 }  // namespace
