@@ -43,21 +43,23 @@ struct Span {
     uint16_t last;
 };
 
-WriteReport complete() {
-    return WriteReport{kWriteComplete, 0, 0, false};
-}
+// How the Write is going: complete until the first failure, which the steps below keep
+// (each returns false once it has failed). A report is a few words; one copy for the whole
+// Write keeps the real-mode code small.
+WriteReport outcome;
 
-WriteReport failed(WriteFailure failure, const char* file, const char* reason) {
-    return WriteReport{failure, file, reason, false};
+bool fail(WriteFailure failure, const char* file, const char* reason) {
+    outcome = WriteReport{failure, file, reason, false};
+    return false;
 }
 
 // The failure of the DOS call that just failed, about `file`.
-WriteReport failed_call(WriteFailure failure, const char* file) {
-    return failed(failure, file, dos_error_reason(sys_last_error()));
+bool fail_call(WriteFailure failure, const char* file) {
+    return fail(failure, file, dos_error_reason(sys_last_error()));
 }
 
-bool is_complete(const WriteReport& report) {
-    return report.failure == kWriteComplete;
+bool going() {
+    return outcome.failure == kWriteComplete;
 }
 
 uint16_t smaller(uint16_t a, uint16_t b) {
@@ -66,200 +68,189 @@ uint16_t smaller(uint16_t a, uint16_t b) {
 
 // Reads exactly `count` bytes from the file `name` open as `handle`; a short read means the
 // file is not what the Write expects.
-WriteReport read_exactly(int handle, const char* name, uint8_t* buffer, uint16_t count) {
+bool read_exactly(int handle, const char* name, uint8_t* buffer, uint16_t count) {
     const int32_t got = sys_read(handle, buffer, count);
     if (got < 0) {
-        return failed_call(kWriteShortWrite, name);
+        return fail_call(kWriteShortWrite, name);
     }
-    if (got != count) {
-        return failed(kWriteShortWrite, name, dos_error_reason(kDosReadFault));
-    }
-    return complete();
+    return got == count || fail(kWriteShortWrite, name, dos_error_reason(kDosReadFault));
 }
 
 // Writes `count` bytes to the file `name` open as `handle`; fewer written is a full disk.
-WriteReport write_exactly(int handle, const char* name, const uint8_t* bytes, uint16_t count) {
+bool write_exactly(int handle, const char* name, const uint8_t* bytes, uint16_t count) {
     const int32_t written = sys_write(handle, bytes, count);
     if (written < 0) {
-        return failed_call(kWriteShortWrite, name);
+        return fail_call(kWriteShortWrite, name);
     }
-    if (written != count) {
-        return failed(kWriteShortWrite, name, kDiskFullReason);
-    }
-    return complete();
+    return written == count || fail(kWriteShortWrite, name, kDiskFullReason);
 }
 
 // Copies `count` bytes from the position of `from` to that of `to`, a chunk at a time.
-WriteReport copy_bytes(int from, const char* from_name, int to, const char* to_name,
-                       uint16_t count) {
+bool copy_bytes(int from, const char* from_name, int to, const char* to_name, uint16_t count) {
     for (uint16_t done = 0; done < count;) {
         const uint16_t size = smaller(uint16_t(count - done), kChunk);
-        WriteReport report = read_exactly(from, from_name, chunk_a, size);
-        if (is_complete(report)) {
-            report = write_exactly(to, to_name, chunk_a, size);
-        }
-        if (!is_complete(report)) {
-            return report;
+        if (!read_exactly(from, from_name, chunk_a, size) ||
+            !write_exactly(to, to_name, chunk_a, size)) {
+            return false;
         }
         done = uint16_t(done + size);
     }
-    return complete();
+    return true;
 }
 
 // Commits and closes a file written by the Write; the close happens either way.
-WriteReport commit_and_close(int handle, const char* name, WriteReport report) {
-    if (is_complete(report) && sys_commit(handle) != 0) {
-        report = failed_call(kWriteShortWrite, name);
+bool commit_and_close(int handle, const char* name) {
+    if (going() && sys_commit(handle) != 0) {
+        fail_call(kWriteShortWrite, name);
     }
-    if (sys_close(handle) != 0 && is_complete(report)) {
-        report = failed_call(kWriteCloseFailed, name);
+    if (sys_close(handle) != 0 && going()) {
+        fail_call(kWriteCloseFailed, name);
     }
-    return report;
+    return going();
 }
 
 // Opens `name` for reading and checks that it is `length` bytes long: a shorter one is a
-// full disk (a copy cut short), a longer one a copy gone wrong. Returns the handle, or -1
-// with `report` set.
-int open_checked(const char* name, uint16_t length, WriteReport* report) {
+// full disk (a copy cut short), a longer one a copy gone wrong. Returns the handle, or -1.
+int open_checked(const char* name, uint16_t length) {
     const int handle = sys_open_read(name);
     if (handle < 0) {
-        *report = failed_call(kWriteShortWrite, name);
+        fail_call(kWriteShortWrite, name);
         return -1;
     }
     const int32_t size = sys_file_length(handle);
-    if (size != length) {
-        *report = size < 0 ? failed_call(kWriteShortWrite, name)
-                           : failed(kWriteShortWrite, name,
-                                    size < length ? kDiskFullReason : kReadBackDiffersReason);
-        sys_close(handle);
-        return -1;
+    if (size == length) {
+        return handle;
     }
-    return handle;
+    if (size < 0) {
+        fail_call(kWriteShortWrite, name);
+    } else {
+        fail(kWriteShortWrite, name, size < length ? kDiskFullReason : kReadBackDiffersReason);
+    }
+    sys_close(handle);
+    return -1;
 }
 
 // Reads `name` back whole and compares it with the image, a chunk at a time.
-WriteReport verify_file(const char* name, const uint8_t* image, uint16_t length) {
-    WriteReport report = complete();
-    const int handle = open_checked(name, length, &report);
+bool verify_file(const char* name, const uint8_t* image, uint16_t length) {
+    const int handle = open_checked(name, length);
     if (handle < 0) {
-        return report;
+        return false;
     }
-    for (uint16_t done = 0; done < length && is_complete(report);) {
+    for (uint16_t done = 0; done < length && going();) {
         const uint16_t size = smaller(uint16_t(length - done), kChunk);
-        report = read_exactly(handle, name, chunk_a, size);
-        for (uint16_t i = 0; i < size && is_complete(report); ++i) {
-            if (chunk_a[i] != image[done + i]) {
-                report = failed(kWriteShortWrite, name, kReadBackDiffersReason);
+        if (read_exactly(handle, name, chunk_a, size)) {
+            for (uint16_t i = 0; i < size; ++i) {
+                if (chunk_a[i] != image[done + i]) {
+                    fail(kWriteShortWrite, name, kReadBackDiffersReason);
+                }
             }
         }
         done = uint16_t(done + size);
     }
     sys_close(handle);
-    return report;
+    return going();
 }
 
 // Reads the copy `copy` and its source `source` whole and compares them byte for byte;
 // `changed` becomes the span in which the image differs from the source.
-WriteReport verify_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
-                        Span* changed) {
+bool verify_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
+                 Span* changed) {
     *changed = Span{length, 0};
-    WriteReport report = complete();
-    const int copy_handle = open_checked(copy, length, &report);
+    const int copy_handle = open_checked(copy, length);
     if (copy_handle < 0) {
-        return report;
+        return false;
     }
-    const int source_handle = open_checked(source, length, &report);
+    const int source_handle = open_checked(source, length);
     if (source_handle < 0) {
         sys_close(copy_handle);
-        return report;
+        return false;
     }
-    for (uint16_t done = 0; done < length && is_complete(report);) {
+    for (uint16_t done = 0; done < length && going();) {
         const uint16_t size = smaller(uint16_t(length - done), kChunk);
-        report = read_exactly(copy_handle, copy, chunk_a, size);
-        if (is_complete(report)) {
-            report = read_exactly(source_handle, source, chunk_b, size);
-        }
-        for (uint16_t i = 0; i < size && is_complete(report); ++i) {
-            if (chunk_a[i] != chunk_b[i]) {
-                report = failed(kWriteShortWrite, copy, kReadBackDiffersReason);
-            }
-            if (chunk_b[i] != image[done + i]) {
-                const uint16_t offset = uint16_t(done + i);
-                changed->first = smaller(changed->first, offset);
-                changed->last = offset;
+        if (read_exactly(copy_handle, copy, chunk_a, size) &&
+            read_exactly(source_handle, source, chunk_b, size)) {
+            for (uint16_t i = 0; i < size; ++i) {
+                if (chunk_a[i] != chunk_b[i]) {
+                    fail(kWriteShortWrite, copy, kReadBackDiffersReason);
+                }
+                if (chunk_b[i] != image[done + i]) {
+                    const uint16_t offset = uint16_t(done + i);
+                    changed->first = smaller(changed->first, offset);
+                    changed->last = offset;
+                }
             }
         }
         done = uint16_t(done + size);
     }
     sys_close(source_handle);
     sys_close(copy_handle);
-    return report;
+    return going();
 }
 
 // Step 4: QM.EXE copied into "QM.$$$" with its date and time, on the disk and compared.
 // Leaves no "QM.$$$" behind on failure.
-WriteReport copy_target(const uint8_t* image, uint16_t length, Span* changed) {
+bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     const int64_t free = sys_free_space();
     if (free < 0) {
-        return failed_call(kWriteShortWrite, kTemporaryName);
+        return fail_call(kWriteShortWrite, kTemporaryName);
     }
     if (free < length) {
-        return failed(kWriteShortWrite, kTemporaryName, kDiskFullReason);
+        return fail(kWriteShortWrite, kTemporaryName, kDiskFullReason);
     }
-    const int source = sys_open_read(kTargetName);
+    int source = sys_open_read(kTargetName);
     if (source < 0) {
-        return failed_call(kWriteShortWrite, kTargetName);
+        return fail_call(kWriteShortWrite, kTargetName);
     }
     const int32_t size = sys_file_length(source);
     uint32_t stamp = 0;
-    if (size != length || sys_get_file_stamp(source, &stamp) != 0) {
-        const WriteReport report = size < 0 || size == length
-                                       ? failed_call(kWriteShortWrite, kTargetName)
-                                       : failed(kWriteChanged, 0, 0);
+    if (size < 0 || sys_get_file_stamp(source, &stamp) != 0) {
+        fail_call(kWriteShortWrite, kTargetName);
+    } else if (size != length) {
+        fail(kWriteChanged, 0, 0);
+    } else {
+        const int copy = sys_create_exclusive(kTemporaryName);
+        if (copy < 0) {
+            fail_call(kWriteCreateFailed, kTemporaryName);
+        } else {
+            if (copy_bytes(source, kTargetName, copy, kTemporaryName, length) &&
+                sys_set_file_stamp(copy, stamp) != 0) {
+                fail_call(kWriteShortWrite, kTemporaryName);
+            }
+            if (commit_and_close(copy, kTemporaryName)) {
+                sys_close(source);
+                source = -1;
+                verify_copy(kTemporaryName, kTargetName, image, length, changed);
+            }
+            if (!going()) {
+                sys_delete(kTemporaryName);
+            }
+        }
+    }
+    if (source >= 0) {
         sys_close(source);
-        return report;
     }
-    const int copy = sys_create_exclusive(kTemporaryName);
-    if (copy < 0) {
-        const WriteReport report = failed_call(kWriteCreateFailed, kTemporaryName);
-        sys_close(source);
-        return report;
-    }
-    WriteReport report = copy_bytes(source, kTargetName, copy, kTemporaryName, length);
-    sys_close(source);
-    if (is_complete(report) && sys_set_file_stamp(copy, stamp) != 0) {
-        report = failed_call(kWriteShortWrite, kTemporaryName);
-    }
-    report = commit_and_close(copy, kTemporaryName, report);
-    if (is_complete(report)) {
-        report = verify_copy(kTemporaryName, kTargetName, image, length, changed);
-    }
-    if (!is_complete(report)) {
-        sys_delete(kTemporaryName);
-    }
-    return report;
+    return going();
 }
 
 // Step 5, with "QM.$$$" a verified copy of QM.EXE. Sets `earlier_moved` when an earlier
 // backup waits in "QM.BK$".
-WriteReport make_backup(bool* earlier_moved) {
+bool make_backup(bool* earlier_moved) {
     *earlier_moved = false;
     if (sys_rename(kBackupName, kEarlierBackupName) == 0) {
         *earlier_moved = true;
     } else if (sys_last_error() != kDosFileNotFound) {
-        const WriteReport report = failed_call(kWriteRenameFailed, kBackupName);
-        sys_delete(kTemporaryName);
-        return report;
+        fail_call(kWriteRenameFailed, kBackupName);
     }
-    if (sys_rename(kTemporaryName, kBackupName) != 0) {
-        const WriteReport report = failed_call(kWriteRenameFailed, kTemporaryName);
+    if (going() && sys_rename(kTemporaryName, kBackupName) != 0) {
+        fail_call(kWriteRenameFailed, kTemporaryName);
         if (*earlier_moved) {
             sys_rename(kEarlierBackupName, kBackupName);
         }
-        sys_delete(kTemporaryName);
-        return report;
     }
-    return complete();
+    if (!going()) {
+        sys_delete(kTemporaryName);
+    }
+    return going();
 }
 
 // Undoes step 5: the earlier backup (or none) is QM.BAK again.
@@ -269,74 +260,70 @@ void restore_earlier_backup(bool earlier_moved) {
     }
 }
 
-// Writes `count` bytes of `bytes` at `offset` into QM.EXE, open as `handle`.
-WriteReport write_at(int handle, uint16_t offset, const uint8_t* bytes, uint16_t count) {
-    if (sys_seek(handle, offset) != 0) {
-        return failed_call(kWriteShortWrite, kTargetName);
-    }
-    return write_exactly(handle, kTargetName, bytes, count);
-}
-
 // After a failed step 6: the span copied back from QM.BAK into QM.EXE. True when QM.EXE
-// then reads back as QM.BAK.
+// then reads back as QM.BAK. The Write's failure stays the one reported.
 bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
+    const WriteReport failure = outcome;
+    outcome = WriteReport{kWriteComplete, 0, 0, false};
     const int target = sys_open_read_write(kTargetName);
-    if (target < 0) {
-        return false;
+    if (target >= 0) {
+        const int backup = sys_open_read(kBackupName);
+        if (backup < 0 || sys_seek(backup, span.first) != 0 || sys_seek(target, span.first) != 0) {
+            fail_call(kWriteShortWrite, kBackupName);
+        } else {
+            copy_bytes(backup, kBackupName, target, kTargetName,
+                       uint16_t(span.last - span.first + 1));
+        }
+        if (backup >= 0) {
+            sys_close(backup);
+        }
+        Span ignored;
+        if (commit_and_close(target, kTargetName)) {
+            verify_copy(kTargetName, kBackupName, image, length, &ignored);
+        }
     }
-    const int backup = sys_open_read(kBackupName);
-    WriteReport report = failed(kWriteShortWrite, kBackupName, 0);
-    if (backup >= 0 && sys_seek(backup, span.first) == 0 && sys_seek(target, span.first) == 0) {
-        report = copy_bytes(backup, kBackupName, target, kTargetName,
-                            uint16_t(span.last - span.first + 1));
-    }
-    if (backup >= 0) {
-        sys_close(backup);
-    }
-    report = commit_and_close(target, kTargetName, report);
-    Span ignored;
-    return is_complete(report) &&
-           is_complete(verify_copy(kTargetName, kBackupName, image, length, &ignored));
+    const bool restored = target >= 0 && going();
+    outcome = failure;
+    return restored;
 }
 
 // Step 6: the changed span written into QM.EXE, which must then read back as the image.
 // `untouched` stays true when the failure came before any byte could reach QM.EXE.
-WriteReport write_changes(const uint8_t* image, uint16_t length, Span span, bool* untouched) {
+bool write_changes(const uint8_t* image, uint16_t length, Span span, bool* untouched) {
     *untouched = true;
     if (span.first > span.last) {
-        return complete();
+        return true;
     }
     const int handle = sys_open_read_write(kTargetName);
     if (handle < 0) {
-        return failed_call(kWriteCreateFailed, kTargetName);
+        return fail_call(kWriteCreateFailed, kTargetName);
     }
     *untouched = false;
-    WriteReport report =
-        write_at(handle, span.first, image + span.first, uint16_t(span.last - span.first + 1));
-    report = commit_and_close(handle, kTargetName, report);
-    if (is_complete(report)) {
-        report = verify_file(kTargetName, image, length);
+    if (sys_seek(handle, span.first) != 0) {
+        fail_call(kWriteShortWrite, kTargetName);
+    } else {
+        write_exactly(handle, kTargetName, image + span.first,
+                      uint16_t(span.last - span.first + 1));
     }
-    return report;
+    return commit_and_close(handle, kTargetName) && verify_file(kTargetName, image, length);
 }
 
 // Steps 6 and 7, with QM.BAK a verified copy of QM.EXE.
-WriteReport update_target(const uint8_t* image, uint16_t length, Span span, int attributes,
-                          bool earlier_moved) {
+void update_target(const uint8_t* image, uint16_t length, Span span, int attributes,
+                   bool earlier_moved) {
     const bool read_only = (attributes & kReadOnlyAttribute) != 0;
     if (read_only &&
         sys_set_attributes(kTargetName, uint8_t(attributes & ~kReadOnlyAttribute)) != 0) {
-        const WriteReport report = failed_call(kWriteCreateFailed, kTargetName);
+        fail_call(kWriteCreateFailed, kTargetName);
         restore_earlier_backup(earlier_moved);
-        return report;
+        return;
     }
     bool untouched = true;
-    const WriteReport report = write_changes(image, length, span, &untouched);
-    if (is_complete(report)) {
+    if (write_changes(image, length, span, &untouched)) {
         if (earlier_moved) {
             sys_delete(kEarlierBackupName);
         }
-        return report;
+        return;
     }
     if (untouched || write_previous_bytes(image, length, span)) {
         if (read_only) {
@@ -344,34 +331,29 @@ WriteReport update_target(const uint8_t* image, uint16_t length, Span span, int 
         }
         restore_earlier_backup(earlier_moved);
     }
-    return report;
 }
 
-WriteReport replace_held(const uint8_t* image, uint16_t length) {
+void replace_held(const uint8_t* image, uint16_t length) {
     const int attributes = sys_get_attributes(kTargetName);
     if (attributes < 0) {
-        return failed_call(kWriteShortWrite, kTargetName);
+        fail_call(kWriteShortWrite, kTargetName);
+        return;
     }
     sys_delete(kTemporaryName);
     sys_delete(kEarlierBackupName);
     Span span = {length, 0};
-    WriteReport report = copy_target(image, length, &span);
-    if (!is_complete(report)) {
-        return report;
-    }
     bool earlier_moved = false;
-    report = make_backup(&earlier_moved);
-    if (!is_complete(report)) {
-        return report;
+    if (copy_target(image, length, &span) && make_backup(&earlier_moved)) {
+        update_target(image, length, span, attributes, earlier_moved);
     }
-    return update_target(image, length, span, attributes, earlier_moved);
 }
 
 }  // namespace
 
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
+    outcome = WriteReport{kWriteComplete, 0, 0, false};
     sys_hold_termination();
-    const WriteReport result = replace_held(image, length);
+    replace_held(image, length);
     sys_release_termination();
-    return result;
+    return outcome;
 }

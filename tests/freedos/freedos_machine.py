@@ -119,7 +119,8 @@ def root_entries(image, offset=0):
 
 
 def read_files(image, offset=None, directory=None):
-    """Name -> bytes of every file in the root directory ("<dir>" for a directory)."""
+    """Name -> bytes of every file in the root directory ("<dir>" for a directory,
+    "<unreadable>" for one mtools cannot read)."""
     target = image if offset is None else "%s@@%d" % (image, offset)
     result = {}
     for name, (attributes, _, _, _) in root_entries(image, offset or 0).items():
@@ -127,7 +128,12 @@ def read_files(image, offset=None, directory=None):
             result[name] = "<dir>"
             continue
         out = os.path.join(directory or os.path.dirname(image), "get.part")
-        run_tool(["mcopy", "-n", "-i", target, "::" + name, out])
+        copied = subprocess.run(["mcopy", "-n", "-i", target, "::" + name, out],
+                                capture_output=True)
+        if copied.returncode != 0:
+            # A file cut off while it was being written: an entry without its clusters.
+            result[name] = "<unreadable>"
+            continue
         with open(out, "rb") as f:
             result[name] = f.read()
         os.remove(out)

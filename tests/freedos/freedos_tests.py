@@ -10,8 +10,11 @@ The boot floppy is $QMK_FREEDOS_IMAGE, or --default-image; a missing one fails t
 """
 
 import argparse
+import concurrent.futures
+import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +26,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import dosbox_tests  # noqa: E402  the editor's layout and the file-check cases
 import freedos_machine as machine  # noqa: E402
 from freedos_machine import MachineFailure  # noqa: E402
+from withholding_disk import WithholdingDisk  # noqa: E402
 
 MARKER = b"resident start"
 EARLIER_BACKUP = b"earlier backup\r\n" * 100
@@ -454,6 +458,157 @@ def memory_case(enough):
     return run
 
 
+# ---------------------------------------------------------------------------------------
+# Power cuts
+
+LOG_MAGIC = 0x6A736677736872
+LOG_SECTOR = 512
+
+
+def completed_writes(log_path):
+    """The writes qemu's blklogwrites driver logged, in order: (byte offset, data)."""
+    with open(log_path, "rb") as f:
+        log = f.read()
+    # The driver writes its super block after the first completed write.
+    magic, = struct.unpack_from("<Q", log, 0) if len(log) >= 8 else (0,)
+    check(magic in (0, LOG_MAGIC), "not a blklogwrites log")
+    writes = []
+    at = LOG_SECTOR
+    while at + 32 <= len(log):
+        sector, sectors, flags, _ = struct.unpack_from("<QQQQ", log, at)
+        if sectors == 0 and flags == 0:
+            break
+        data = log[at + LOG_SECTOR:at + LOG_SECTOR + sectors * LOG_SECTOR]
+        if sectors:
+            writes.append((sector * LOG_SECTOR, data))
+        at += LOG_SECTOR * (sectors + 1)
+    return writes
+
+
+def fsck_names(findings):
+    return [name for name in ("QM.EXE", "QM.BAK") if name in findings]
+
+
+# QM.EXE's size in the power-cut runs: eight sectors, the settings block in the last one,
+# so that the copy spans several sectors and the write in place is not in the first.
+POWER_CUT_TARGET_BYTES = 4000
+
+
+def power_cut_run(options, cut_at):
+    """One boot: Alt+X and F10 on a QM.EXE with an earlier QM.BAK, the power cut before
+    write `cut_at` of the Write (none when the Write needs fewer). Returns a dict of what
+    was found."""
+    case = Case(options, "power_cut")
+    disk = None
+    try:
+        case.floppy()
+        previous, _ = write_fixture(case, POWER_CUT_TARGET_BYTES)
+        offset = block_offset(previous)
+        edited = previous[:offset] + bytes((0x07, 0x70, 0x0F, 0x2D, 0x08)) + previous[
+            offset + 5:]
+        socket_path = os.path.join(case.directory, "disk.sock")
+        log_path = os.path.join(case.directory, "writes.log")
+        open(log_path, "wb").close()
+        disk = WithholdingDisk(case.data, socket_path, cut_at, lambda: case.machine.kill())
+        nodes = [
+            {"driver": "nbd", "node-name": "served",
+             "server": {"type": "unix", "path": socket_path}},
+            {"driver": "file", "node-name": "log", "filename": log_path},
+            {"driver": "blklogwrites", "node-name": "logged", "file": "served", "log": "log",
+             "log-sector-size": LOG_SECTOR, "log-super-update-interval": 1},
+        ]
+        drive = []
+        for node in nodes:
+            drive += ["-blockdev", json.dumps(node)]
+        drive += ["-device", "floppy,unit=1,drive=logged"]
+        case.machine = machine.Machine(options, case.directory, machine.qmk_batch(), drive, {
+            "QMK.COM": options.qmk, "MCBLIST.COM": os.path.join(options.tools, "MCBLIST.COM")})
+        case.editor()
+        case.machine.keys("alt", "x")
+        case.machine.wait_for(lambda s: s.row_text(7)[15:22] == "(Alt) X", "Alt+X captured")
+        disk.arm()
+        case.machine.keys("f10")
+        deadline = time.monotonic() + 60
+        while not disk.cut.is_set():
+            # A held floppy write holds qemu's main loop: QMP answers only after the cut,
+            # with the machine gone.
+            try:
+                if case.machine.screen().find_row(machine.DONE_LINE) is not None:
+                    break
+            except (OSError, MachineFailure):
+                disk.cut.wait(10)
+                break
+            check(time.monotonic() < deadline, "neither a cut nor the end of the batch")
+            time.sleep(0.05)
+        case.machine.kill()
+        case.machine.quit()
+        disk.close()
+        check(disk.error is None, "disk server: %s" % disk.error)
+        logged = completed_writes(log_path)
+        files = case.files()
+        clean, findings = machine.fsck_findings(case.data)
+        state = {
+            "cut": disk.cut.is_set(), "writes": len(disk.applied), "logged": len(logged),
+            "after_cut": disk.after_cut,
+            "exact": logged[:len(disk.applied)] == disk.applied and (
+                len(logged) == len(disk.applied) or (
+                    disk.held is not None and len(logged) == len(disk.applied) + 1
+                    and logged[-1] == disk.held)),
+            "target": {previous: "previous", edited: "edited"}.get(files.get("QM.EXE"),
+                                                                   "other"),
+            "backup": {previous: "previous", EARLIER_BACKUP: "earlier"}.get(
+                files.get("QM.BAK"), "absent" if "QM.BAK" not in files else "other"),
+            "others": sorted(set(files) - {"QM.EXE", "QM.BAK"}),
+            "fsck": "clean" if clean else ("touches " + ",".join(fsck_names(findings))
+                                           if fsck_names(findings) else "other files"),
+            "findings": findings,
+        }
+        return state
+    finally:
+        if disk is not None:
+            disk.close()
+        case.cleanup()
+
+
+def power_cut_wrong(state):
+    """What is wrong with the state a cut left, or None."""
+    if not state["exact"] or state["after_cut"]:
+        return "the cut was not exact"
+    if state["target"] == "other" or "QM.EXE" in state["fsck"]:
+        return "QM.EXE is neither file"
+    if state["backup"] == "other" or "QM.BAK" in state["fsck"]:
+        return "QM.BAK is neither backup"
+    if state["backup"] == "absent" and state["target"] != "previous":
+        return "no QM.BAK while QM.EXE is the edited file"
+    return None
+
+
+def case_power_cut(case):
+    """The power cut before each disk write of a Write in turn (one boot each, two at a
+    time), exact: the disk server applied every write before the cut and nothing after it,
+    as qemu's blklogwrites log of the completed writes shows. For every cut QM.EXE is the
+    previous or the edited image, QM.BAK the earlier backup or the previous file (absent
+    only while QM.EXE is the previous file), and what fsck.vfat -n finds names neither."""
+    options = case.options
+    whole = power_cut_run(options, 10 ** 6)
+    check(not whole["cut"] and whole["target"] == "edited" and whole["backup"] == "previous"
+          and whole["others"] == [] and whole["fsck"] == "clean",
+          "the uncut Write: %s" % whole)
+    count = whole["writes"]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        states = list(pool.map(lambda n: power_cut_run(options, n), range(1, count + 1)))
+    wrong = []
+    for n, state in enumerate(states, 1):
+        print("cut before write %2d: QM.EXE %-8s QM.BAK %-8s others %-18s fsck %s" % (
+            n, state["target"], state["backup"], ",".join(state["others"]) or "-",
+            state["fsck"]))
+        problem = power_cut_wrong(state) if state["cut"] else "no cut"
+        if problem is not None:
+            wrong.append("write %d: %s (%s)" % (n, problem, state["findings"].strip()))
+    check(not wrong, "\n".join(wrong))
+    return "%d writes, every cut exact and safe" % count
+
+
 CASES = {
     "screen": case_screen,
     "keys": case_keys,
@@ -469,6 +624,7 @@ CASES = {
     "memory_short": memory_case(False),
     "memory_enough": memory_case(True),
     "fat16_hard_disk": case_fat16_hard_disk,
+    "power_cut": case_power_cut,
 }
 for _name in dosbox_tests.FILE_CASES:
     CASES["load_" + _name] = load_error_case(_name)
