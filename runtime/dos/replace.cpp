@@ -187,7 +187,29 @@ bool verify_copy(const char* copy, const char* source, const uint8_t* image, uin
     return going();
 }
 
-// Step 4: QM.EXE copied into "QM.$$$" with its date and time, on the disk and compared.
+// QM.EXE, open as `source`, copied into a new "QM.$$$" with its date and time, committed
+// and closed.
+bool write_copy(int source, uint16_t length) {
+    const int32_t size = sys_file_length(source);
+    uint32_t stamp = 0;
+    if (size < 0 || sys_get_file_stamp(source, &stamp) != 0) {
+        return fail_call(kWriteShortWrite, kTargetName);
+    }
+    if (size != length) {
+        return fail(kWriteChanged, 0, 0);
+    }
+    const int copy = sys_create_exclusive(kTemporaryName);
+    if (copy < 0) {
+        return fail_call(kWriteCreateFailed, kTemporaryName);
+    }
+    if (copy_bytes(source, kTargetName, copy, kTemporaryName, length) &&
+        sys_set_file_stamp(copy, stamp) != 0) {
+        fail_call(kWriteShortWrite, kTemporaryName);
+    }
+    return commit_and_close(copy, kTemporaryName);
+}
+
+// Steps 3 and 4: a copy of QM.EXE in "QM.$$$", on the disk and compared with QM.EXE.
 // Leaves no "QM.$$$" behind on failure.
 bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     const int64_t free = sys_free_space();
@@ -197,37 +219,17 @@ bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     if (free < length) {
         return fail(kWriteShortWrite, kTemporaryName, kDiskFullReason);
     }
-    int source = sys_open_read(kTargetName);
+    const int source = sys_open_read(kTargetName);
     if (source < 0) {
         return fail_call(kWriteShortWrite, kTargetName);
     }
-    const int32_t size = sys_file_length(source);
-    uint32_t stamp = 0;
-    if (size < 0 || sys_get_file_stamp(source, &stamp) != 0) {
-        fail_call(kWriteShortWrite, kTargetName);
-    } else if (size != length) {
-        fail(kWriteChanged, 0, 0);
-    } else {
-        const int copy = sys_create_exclusive(kTemporaryName);
-        if (copy < 0) {
-            fail_call(kWriteCreateFailed, kTemporaryName);
-        } else {
-            if (copy_bytes(source, kTargetName, copy, kTemporaryName, length) &&
-                sys_set_file_stamp(copy, stamp) != 0) {
-                fail_call(kWriteShortWrite, kTemporaryName);
-            }
-            if (commit_and_close(copy, kTemporaryName)) {
-                sys_close(source);
-                source = -1;
-                verify_copy(kTemporaryName, kTargetName, image, length, changed);
-            }
-            if (!going()) {
-                sys_delete(kTemporaryName);
-            }
-        }
+    write_copy(source, length);
+    sys_close(source);
+    if (going()) {
+        verify_copy(kTemporaryName, kTargetName, image, length, changed);
     }
-    if (source >= 0) {
-        sys_close(source);
+    if (!going()) {
+        sys_delete(kTemporaryName);
     }
     return going();
 }

@@ -58,8 +58,8 @@ PARTITION_START = 63
 
 
 def make_hard_disk(path):
-    """A hard disk image with an MBR holding one FAT16 partition (type 04h, below 32 MB, active), made
-    with mkfs.fat at its offset. Returns the partition's byte offset."""
+    """A hard disk image with an MBR holding one FAT16 partition (type 04h, below 32 MB,
+    active), made with mkfs.fat at its offset. Returns the partition's byte offset."""
     partition_sectors = HARD_DISK_SECTORS - PARTITION_START
     with open(path, "wb") as f:
         f.truncate(HARD_DISK_SECTORS * 512)
