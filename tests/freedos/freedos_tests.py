@@ -204,8 +204,8 @@ def case_screen(case):
     return "all 2000 cells match; Esc: status 0, files unchanged"
 
 
-# Keys pressed together, the shift state bits to wait for first (lock keys), and the hot
-# key the New Hot Key row then shows from column 15.
+# Keys pressed together, and then either the hot key the New Hot Key row shows from column
+# 15, or (for a lock key) the Caps Lock and Num Lock bits to wait for at 0040:0017.
 KEY_STEPS = [
     (("alt", "x"), "(Alt) X"),
     (("shift", "a"), "(L_Shift) A"),
