@@ -97,9 +97,9 @@ int main() {
         handle = sys_create_exclusive(kListName);
     }
     const int32_t length = handle < 0 ? -1 : sys_file_length(handle);
-    const bool written = length >= 0 && sys_seek(handle, uint16_t(length)) == 0 &&
-                         sys_write(handle, reinterpret_cast<const uint8_t*>(text), text_length) ==
-                             text_length;
+    const bool written =
+        length >= 0 && sys_seek(handle, uint16_t(length)) == 0 &&
+        sys_write(handle, reinterpret_cast<const uint8_t*>(text), text_length) == text_length;
     if (handle >= 0) {
         sys_close(handle);
     }
