@@ -11,7 +11,7 @@ if(QMK_DOS_REPORT_ELF)
   if(NOT nm_result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${QMK_DOS_REPORT_ELF}")
   endif()
-  foreach(name __file_end __bss_start __bss_end)
+  foreach(name __file_end __bss_start __bss_end __memory_paragraphs)
     if(symbols MATCHES "([0-9a-f]+) [A-Za-z] ([_A-Za-z0-9]*${name}[_A-Za-z0-9]*)\n")
       math(EXPR ${name} "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
     endif()
@@ -34,9 +34,12 @@ if(QMK_DOS_REPORT_ELF)
     math(EXPR image_size "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT DECIMAL)
     set(image_note " (the ${image_size}-byte target image included)")
   endif()
+  # What the start-up code asks of DOS's memory block, in bytes and 16-byte paragraphs.
+  math(EXPR memory_bytes "${__memory_paragraphs} * 16")
   message(STATUS "${com_name}: ${com_size} bytes (code and data); bss ${bss_size} bytes"
                  "${image_note}; stack ${QMK_DOS_STACK_SIZE} bytes; "
-                 "${free_room} bytes of the 64 KB segment free")
+                 "${free_room} bytes of the 64 KB segment free; "
+                 "needs ${memory_bytes} bytes (${__memory_paragraphs} paragraphs) of memory")
   return()
 endif()
 

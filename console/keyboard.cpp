@@ -4,13 +4,16 @@
 #include "console/pc.h"
 
 namespace {
+
 // The Insert state (bit 7) is not a modifier.
 constexpr uint8_t kShiftMaskBits = 0x7F;
-}  // namespace
 
+// True when a key is waiting; it stays waiting.
 bool key_available() {
     return pc_key_waiting();
 }
+
+}  // namespace
 
 uint16_t read_scan_code() {
     return uint16_t(pc_read_key() >> 8);

@@ -12,8 +12,6 @@ constexpr uint16_t kScrollLockBit = 0x10;
 constexpr uint16_t kNumLockBit = 0x20;
 constexpr uint16_t kCapsLockBit = 0x40;
 
-// True when a key is waiting; it stays waiting.
-bool key_available();
 // Waits for a key, removes it and returns its scan code (0-255).
 uint16_t read_scan_code();
 // Discards every key already waiting, then waits for a new one and returns its scan code.

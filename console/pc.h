@@ -15,6 +15,11 @@
 const char* pc_open_console();
 void pc_close_console();
 
+// One line, without a line end, naming the keyboard layout that keys will be read with and
+// where that came from (the terminal, a variable, the system's configuration, the default);
+// 0 where the platform reads the keys' places itself. Works before the console is opened.
+const char* pc_keyboard_layout_note();
+
 // Equipment list word, as int 11h returns it in AX. Bits 4-5 = 11b: 80x25 monochrome.
 uint16_t pc_equipment_list();
 

@@ -10,3 +10,7 @@ const char* open_console() {
 void close_console() {
     pc_close_console();
 }
+
+const char* keyboard_layout_note() {
+    return pc_keyboard_layout_note();
+}

@@ -2,6 +2,7 @@
 // and ending with Abort or, once the new hot key is accepted, Write.
 #include "console/display.h"
 #include "console/keyboard.h"
+#include "console/scan_codes.h"
 #include "console/screen_buffer.h"
 #include "console/speaker.h"
 #include "editor/editor.h"
@@ -10,27 +11,8 @@
 
 namespace {
 
-// Scan codes the loop acts on without modifiers.
-constexpr uint16_t kEscScan = 1;
-constexpr uint16_t kMinusScan = 12;
-constexpr uint16_t kEqualsScan = 13;
-constexpr uint16_t kSpaceScan = 57;
-constexpr uint16_t kF10Scan = 68;
-constexpr uint16_t kUpScan = 72;
-constexpr uint16_t kKeypadMinusScan = 74;
-constexpr uint16_t kKeypadPlusScan = 78;
-constexpr uint16_t kDownScan = 80;
-
-// Scan codes of the letters that Quillmar keeps for itself.
-constexpr uint16_t kScanT = 20;
-constexpr uint16_t kScanS = 31;
-constexpr uint16_t kScanC = 46;
-constexpr uint16_t kScanD = 32;
-constexpr uint16_t kScanE = 18;
-constexpr uint16_t kScanR = 19;
-constexpr uint16_t kScanX = 45;
-
-// Hot keys refused for colliding with Quillmar's own keys; checked on the whole mask.
+// Hot keys refused for colliding with Quillmar's own keys (Alt+T, Alt+S and the Ctrl
+// cursor letters); checked on the whole mask.
 struct ReservedKey {
     uint8_t mask;
     uint8_t scan;
@@ -38,8 +20,8 @@ struct ReservedKey {
 };
 //                                     mask     scan    refusal
 constexpr ReservedKey kReservedKeys[] = {
-    {kAltBit, kScanT, 1},  {kAltBit, kScanS, 2},  {kCtrlBit, kScanC, 3}, {kCtrlBit, kScanD, 4},
-    {kCtrlBit, kScanE, 5}, {kCtrlBit, kScanR, 6}, {kCtrlBit, kScanS, 7}, {kCtrlBit, kScanX, 8}};
+    {kAltBit, kKeyT, 1},  {kAltBit, kKeyS, 2},  {kCtrlBit, kKeyC, 3}, {kCtrlBit, kKeyD, 4},
+    {kCtrlBit, kKeyE, 5}, {kCtrlBit, kKeyR, 6}, {kCtrlBit, kKeyS, 7}, {kCtrlBit, kKeyX, 8}};
 constexpr int kNoShiftKeyRefusal = 0;
 
 // Colour values are 0-15; Space toggles the bright bit.
@@ -74,9 +56,9 @@ EditorOutcome run_editor() {
             continue;
         }
         switch (scan) {
-            case kEscScan:
+            case kKeyEsc:
                 return EditorOutcome::kAbort;
-            case kF10Scan: {
+            case kKeyF10: {
                 const int refusal = hot_key_refusal(editor_state.new_key);
                 if (refusal == kHotKeyAccepted) {
                     return EditorOutcome::kWrite;
@@ -84,17 +66,17 @@ EditorOutcome run_editor() {
                 show_refusal_until_key(refusal);
                 break;
             }
-            case kUpScan:
+            case kKeyUp:
                 editor_state.current_item = uint16_t(select_previous(current));
                 break;
-            case kDownScan:
+            case kKeyDown:
                 editor_state.current_item = uint16_t(select_next(current));
                 break;
-            case kMinusScan:
-            case kEqualsScan:
-            case kSpaceScan:
-            case kKeypadMinusScan:
-            case kKeypadPlusScan:
+            case kKeyMinus:
+            case kKeyEquals:
+            case kKeySpace:
+            case kKeyKeypadMinus:
+            case kKeyKeypadPlus:
                 change_colour(current, scan);
                 break;
             default:
@@ -124,15 +106,15 @@ void change_colour(int item, uint16_t scan) {
     uint16_t& value = editor_state.colour_values[item - kFirstColourItem];
     uint16_t v = value;
     switch (scan) {
-        case kKeypadPlusScan:
-        case kEqualsScan:
+        case kKeyKeypadPlus:
+        case kKeyEquals:
             v = v == kLargestColour ? 0 : uint16_t(v + 1);
             break;
-        case kKeypadMinusScan:
-        case kMinusScan:
+        case kKeyKeypadMinus:
+        case kKeyMinus:
             v = v == 0 ? kLargestColour : uint16_t(v - 1);
             break;
-        case kSpaceScan:
+        case kKeySpace:
             v = v < kBrightColourStep ? uint16_t(v + kBrightColourStep)
                                       : uint16_t(v - kBrightColourStep);
             break;

@@ -118,6 +118,11 @@ void pc_close_console() {
     pc.console_open = false;
 }
 
+const char* pc_keyboard_layout_note() {
+    record("keyboard_layout_note");
+    return pc.layout_note;
+}
+
 uint16_t pc_equipment_list() {
     record("equipment_list");
     return pc.equipment;

@@ -11,7 +11,8 @@ namespace fake_pc {
 
 // One recorded call: its name ("equipment_list", "ega_information", "set_cursor", "in",
 // "out", "copy_to_display", "key_waiting", "read_key", "shift_byte", "interrupts_off",
-// "interrupts_on", "delay_loop", "open_console", "close_console") and its arguments.
+// "interrupts_on", "delay_loop", "open_console", "close_console", "keyboard_layout_note") and
+// its arguments.
 struct Call {
     std::string name;
     std::vector<int> args;
@@ -35,6 +36,7 @@ struct State {
     uint8_t shift = 0;                   // the shift byte now
     bool ran_out_of_keys = false;        // a read found no scripted key (Esc was returned)
     const char* open_refusal = nullptr;  // what pc_open_console answers
+    const char* layout_note = nullptr;   // what pc_keyboard_layout_note answers
     bool console_open = false;
     uint8_t display[4000] = {};  // the last copy to the display
     uint16_t display_segment = 0;

@@ -19,6 +19,11 @@ const char* pc_open_console() {
 }
 void pc_close_console() {}
 
+// The BIOS gives each key's place: no layout is guessed.
+const char* pc_keyboard_layout_note() {
+    return 0;
+}
+
 uint16_t pc_equipment_list() {
     uint32_t ax;
     asm volatile("int $0x11" : "=a"(ax) : : "memory");

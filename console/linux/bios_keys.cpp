@@ -1,3 +1,5 @@
+// The BIOS key table (int 16h AH=00h words by scan code and shift state) and the shift-state
+// byte as the terminal platforms learn it.
 #include "console/linux/bios_keys.h"
 
 namespace {
@@ -167,10 +169,7 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
     } else if (event.key == kKeyRightShift) {
         state.right_shift_held = down;
     }
-    const bool modifier_key = event.key == kKeyLeftShift || event.key == kKeyRightShift ||
-                              event.key == kKeyCtrl || event.key == kKeyAlt ||
-                              event.key == kKeyCapsLock || event.key == kKeyNumLock ||
-                              event.key == kKeyScrollLock;
+    const bool modifier_key = is_modifier_key(event.key);
     uint8_t shift_byte = 0;
     if (modifier_key) {
         shift_byte = uint8_t(state.shift_byte & ~kShiftBits);
@@ -213,7 +212,12 @@ int led_flags_from_locks(uint8_t locks) {
     return flags;
 }
 
-uint8_t console_shift_byte(int kernel_shift_state, int led_flags) {
+bool is_modifier_key(uint8_t key) {
+    return key == kKeyLeftShift || key == kKeyRightShift || key == kKeyCtrl || key == kKeyAlt ||
+           key == kKeyCapsLock || key == kKeyNumLock || key == kKeyScrollLock;
+}
+
+uint8_t kernel_shift_byte(int kernel_shift_state, int led_flags) {
     // Kernel shift-state bits (KG_SHIFT, KG_CTRL, KG_ALT, KG_SHIFTL, KG_SHIFTR, KG_CTRLL,
     // KG_CTRLR) and LED flags (LED_SCR, LED_NUM, LED_CAP).
     constexpr int kShift = 1 << 0;

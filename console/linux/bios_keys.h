@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "console/keyboard.h"
-#include "console/linux/key_decoder.h"
+#include "console/linux/terminal/key_decoder.h"
 
 // The key word that int 16h AH=00h (not the enhanced AH=10h) returns for `key` pressed with
 // the modifiers and locks of `shift_byte`, or 0 where that BIOS returns no key at all
@@ -38,10 +38,14 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event);
 uint8_t locks_from_led_flags(int led_flags);
 int led_flags_from_locks(uint8_t locks);
 
-// The shift-state byte from the Linux console's own state: the kernel's shift state
-// (TIOCLINUX subcode 6: bit 0 Shift, 2 Ctrl, 3 Alt, 4 left Shift, 5 right Shift, 6-7
-// the Ctrl sides, 1 AltGr) and its keyboard LED flags (KDGKBLED: 1 Scroll, 2 Num, 4 Caps).
-uint8_t console_shift_byte(int kernel_shift_state, int led_flags);
+// True for the keys that only change the shift state: Shift, Ctrl, Alt and the locks.
+bool is_modifier_key(uint8_t key);
+
+// The shift-state byte from the Linux console's own state, for a console read as characters: the
+// kernel's shift state (TIOCLINUX subcode 6: bit 0 Shift, 2 Ctrl, 3 Alt, 4 left Shift, 5 right
+// Shift, 6-7 the Ctrl sides, 1 AltGr) and its keyboard LED flags (KDGKBLED: 1 Scroll, 2 Num, 4
+// Caps).
+uint8_t kernel_shift_byte(int kernel_shift_state, int led_flags);
 
 // The shift-state byte of a key read on the Linux console: the console's Shift sides and
 // locks, with Ctrl and Alt also taken from the bytes (`decoded`, as apply_key_event made it)

@@ -1,3 +1,4 @@
+// DOS's error codes as reason texts, and the free space from int 21h AH=36h's registers.
 #include "runtime/dos/dos_codes.h"
 
 #include "runtime/format.h"
@@ -9,11 +10,51 @@ struct DosErrorText {
     const char* text;
 };
 
-// code, reason text
+// code, reason text: what DOS 3 to 7 can return to the Write's calls (open, create, read,
+// write, seek, commit, close, rename, delete, attributes, date and time), the critical
+// errors as the int 24h handler's code makes them (19-31, 34), SHARE's and a network
+// redirector's. 83 (failed on a critical error) never reaches a reason: the handler's own
+// code takes its place.
 const DosErrorText kDosErrorTexts[] = {
-    {2, "file not found"},   {3, "path not found"}, {4, "too many open files"},
-    {5, "access denied"},    {15, "invalid drive"}, {19, "write-protected disk"},
-    {21, "drive not ready"}, {29, "write fault"},   {30, "read fault"},
+    {1, "invalid function"},
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "access denied"},
+    {6, "invalid handle"},
+    {12, "invalid access code"},
+    {15, "invalid drive"},
+    {17, "not the same drive"},
+    {19, "write-protected disk"},
+    {20, "unknown unit"},
+    {21, "drive not ready"},
+    {22, "unknown command"},
+    {23, "data error"},
+    {24, "bad request length"},
+    {25, "seek error"},
+    {26, "unknown media type"},
+    {27, "sector not found"},
+    {28, "printer out of paper"},
+    {29, "write fault"},
+    {30, "read fault"},
+    {31, "general failure"},
+    {32, "sharing violation"},
+    {33, "lock violation"},
+    {34, "invalid disk change"},
+    {36, "sharing buffer overflow"},
+    {50, "network request not supported"},
+    {51, "remote computer not listening"},
+    {53, "network path not found"},
+    {54, "network busy"},
+    {55, "network device no longer exists"},
+    {57, "network adapter hardware error"},
+    {58, "incorrect response from network"},
+    {59, "unexpected network error"},
+    {64, "network name deleted"},
+    {65, "network access denied"},
+    {67, "network name not found"},
+    {80, "file exists"},
+    {82, "cannot make directory entry"},
 };
 
 constexpr uint16_t kInvalidDrive = 0xFFFF;

@@ -7,14 +7,16 @@
 // DOS error codes the Write may see (int 21h with the carry flag set returns one in AX).
 constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint16_t kDosInvalidDrive = 15;
-constexpr uint16_t kDosFailedOnCriticalError = 83;  // the int 24h handler answered Fail
+constexpr uint16_t kDosReadFault = 30;
 // A critical error's code (DI low byte in the int 24h handler: 0 write-protected, 2 drive
-// not ready, 0Ah write fault...) plus this is the matching DOS error code (19, 21, 29...).
+// not ready, 0Ah write fault, 0Fh invalid disk change...) plus this is the matching DOS error
+// code (19, 21, 29, 34...).
 constexpr uint16_t kDosCriticalErrorBase = 19;
 
 // The reason for a full disk: a short write, too little free space, a shorter read-back.
 constexpr char kDiskFullReason[] = "disk full";
-// The reason when the bytes read back differ from the bytes written.
+// The reason when the bytes read back differ from the bytes written (or from the file
+// they were copied from).
 constexpr char kReadBackDiffersReason[] = "write fault";
 
 // The reason text for DOS error `code`: "access denied", "write-protected disk"... or

@@ -1,15 +1,26 @@
-// The Write on DOS. DOS cannot rename over a file, so the sequence keeps every file it
-// would lose until its replacement is in place:
-//   1. remove the stale "QM.$$$" and "QM.BK$" of an earlier, interrupted run;
-//   2. ask DOS for the free space and refuse an image that does not fit;
-//   3. create "QM.$$$" exclusively, write the image, commit it, close it, and read it back;
-//   4. rename "QM.BAK" to "QM.BK$" (when there is one), "QM.EXE" to "QM.BAK" and "QM.$$$"
-//      to "QM.EXE";
-//   5. delete "QM.BK$".
-// A failure in steps 2-4 removes "QM.$$$" and renames back what was renamed, so "QM.EXE"
-// and the earlier "QM.BAK" are as they were. Only when the last rename fails and "QM.EXE"
-// cannot be put back does the edited copy stay in "QM.$$$". Between the renames of step 4
-// there is no "QM.EXE" for a moment: a power cut there leaves it in "QM.BAK" and "QM.$$$".
+// The Write on DOS. DOS cannot rename over a file, so QM.EXE is never renamed: a verified
+// copy of it becomes the backup first, and then the bytes that changed are written into
+// QM.EXE where they stand, QM.EXE keeping its directory entry and its clusters:
+//   1. read QM.EXE's attributes: the drive check (a missing disk fails this one call with
+//      one critical error) and whether QM.EXE is read-only;
+//   2. remove the stale "QM.$$$" and "QM.BK$" of an earlier, interrupted run;
+//   3. ask DOS for the free space and refuse a copy that does not fit;
+//   4. copy QM.EXE into "QM.$$$" (created exclusively) with QM.EXE's date and time, commit
+//      and close it, and compare it with QM.EXE byte for byte; QM.EXE against the image
+//      gives the span of bytes that changed;
+//   5. rename "QM.BAK" to "QM.BK$" (when there is one) and "QM.$$$" to "QM.BAK";
+//   6. clear QM.EXE's read-only bit, write the changed span into it, commit and close it,
+//      and read it back whole against the image;
+//   7. delete "QM.BK$".
+// A failure in steps 1-5 removes "QM.$$$" and renames back what was renamed: QM.EXE and the
+// earlier QM.BAK are as they were. A failure in step 6 writes the previous bytes back from
+// QM.BAK; once QM.EXE reads back as the previous file, the earlier backup and the read-only
+// bit are put back too. Only when that fails as well does the previous file stay in QM.BAK.
+//
+// A power cut or a reset at any moment leaves QM.EXE whole, the previous or the edited
+// image (step 6 writes one sector, two when the changed span crosses a 512-byte boundary),
+// and QM.BAK the earlier backup or the previous file, absent only while QM.EXE is still the
+// previous file.
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
 #include "runtime/system.h"
@@ -20,148 +31,331 @@ namespace {
 // The earlier backup while the new one takes its name.
 constexpr const char* kEarlierBackupName = kBackupWorkName;
 
-// Bytes read back at a time when the written copy is checked.
-constexpr uint16_t kReadBackChunk = 512;
-uint8_t read_back[kReadBackChunk];
+// Bytes copied or compared at a time.
+constexpr uint16_t kChunk = 512;
+uint8_t chunk_a[kChunk];
+uint8_t chunk_b[kChunk];
 
-WriteReport complete() {
-    return WriteReport{kWriteComplete, 0, 0, false};
-}
+// The bytes of the image that differ from QM.EXE: offsets first to last, inclusive; empty
+// when first > last.
+struct Span {
+    uint16_t first;
+    uint16_t last;
+};
 
-WriteReport failed(WriteFailure failure, const char* file, const char* reason) {
-    return WriteReport{failure, file, reason, false};
+// How the Write is going: complete until the first failure, which the steps below keep
+// (each returns false once it has failed). A report is a few words; one copy for the whole
+// Write keeps the real-mode code small.
+WriteReport outcome;
+
+bool fail(WriteFailure failure, const char* file, const char* reason) {
+    outcome = WriteReport{failure, file, reason, false};
+    return false;
 }
 
 // The failure of the DOS call that just failed, about `file`.
-WriteReport failed_call(WriteFailure failure, const char* file) {
-    return failed(failure, file, dos_error_reason(sys_last_error()));
+bool fail_call(WriteFailure failure, const char* file) {
+    return fail(failure, file, dos_error_reason(sys_last_error()));
 }
 
-// Reads the closed temporary file back and compares it with the image, 512 bytes at a time.
-WriteReport verify_temporary(const uint8_t* image, uint16_t length) {
-    const int handle = sys_open_read(kTemporaryName);
+bool going() {
+    return outcome.failure == kWriteComplete;
+}
+
+uint16_t smaller(uint16_t a, uint16_t b) {
+    return a < b ? a : b;
+}
+
+// Reads exactly `count` bytes from the file `name` open as `handle`; a short read means the
+// file is not what the Write expects.
+bool read_exactly(int handle, const char* name, uint8_t* buffer, uint16_t count) {
+    const int32_t got = sys_read(handle, buffer, count);
+    if (got < 0) {
+        return fail_call(kWriteWriteFailed, name);
+    }
+    return got == count || fail(kWriteWriteFailed, name, dos_error_reason(kDosReadFault));
+}
+
+// Writes `count` bytes to the file `name` open as `handle`; fewer written is a full disk.
+bool write_exactly(int handle, const char* name, const uint8_t* bytes, uint16_t count) {
+    const int32_t written = sys_write(handle, bytes, count);
+    if (written < 0) {
+        return fail_call(kWriteWriteFailed, name);
+    }
+    return written == count || fail(kWriteWriteFailed, name, kDiskFullReason);
+}
+
+// Copies `count` bytes from the position of `from` to that of `to`, a chunk at a time.
+bool copy_bytes(int from, const char* from_name, int to, const char* to_name, uint16_t count) {
+    for (uint16_t done = 0; done < count;) {
+        const uint16_t size = smaller(uint16_t(count - done), kChunk);
+        if (!read_exactly(from, from_name, chunk_a, size) ||
+            !write_exactly(to, to_name, chunk_a, size)) {
+            return false;
+        }
+        done = uint16_t(done + size);
+    }
+    return true;
+}
+
+// Commits and closes a file written by the Write; the close happens either way.
+bool commit_and_close(int handle, const char* name) {
+    if (going() && sys_commit(handle) != 0) {
+        fail_call(kWriteWriteFailed, name);
+    }
+    if (sys_close(handle) != 0 && going()) {
+        fail_call(kWriteCloseFailed, name);
+    }
+    return going();
+}
+
+// Opens `name` for reading and checks that it is `length` bytes long: a shorter one is a
+// full disk (a copy cut short), a longer one a copy gone wrong. Returns the handle, or -1.
+int open_checked(const char* name, uint16_t length) {
+    const int handle = sys_open_read(name);
     if (handle < 0) {
-        return failed_call(kWriteWriteFailed, kTemporaryName);
+        fail_call(kWriteWriteFailed, name);
+        return -1;
     }
-    const int32_t size = sys_file_length(handle);
-    if (size != length) {
-        const WriteReport report =
-            size < 0 ? failed_call(kWriteWriteFailed, kTemporaryName)
-                     : failed(kWriteWriteFailed, kTemporaryName,
-                              size < length ? kDiskFullReason : kReadBackDiffersReason);
-        sys_close(handle);
-        return report;
+    const int64_t size = sys_file_length(handle);
+    if (size == length) {
+        return handle;
     }
-    for (uint16_t done = 0; done < length;) {
-        const uint16_t left = uint16_t(length - done);
-        const uint16_t chunk = left < kReadBackChunk ? left : kReadBackChunk;
-        const int32_t got = sys_read(handle, read_back, chunk);
-        if (got != chunk) {
-            const WriteReport report =
-                got < 0 ? failed_call(kWriteWriteFailed, kTemporaryName)
-                        : failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
-            sys_close(handle);
-            return report;
-        }
-        for (uint16_t i = 0; i < chunk; ++i) {
-            if (read_back[i] != image[done + i]) {
-                sys_close(handle);
-                return failed(kWriteWriteFailed, kTemporaryName, kReadBackDiffersReason);
-            }
-        }
-        done = uint16_t(done + chunk);
+    if (size < 0) {
+        fail_call(kWriteWriteFailed, name);
+    } else {
+        fail(kWriteWriteFailed, name, size < length ? kDiskFullReason : kReadBackDiffersReason);
     }
     sys_close(handle);
-    return complete();
+    return -1;
 }
 
-// Steps 2 and 3: the image in "QM.$$$", complete, on the disk and read back. Leaves no
-// "QM.$$$" behind on failure.
-WriteReport write_temporary(const uint8_t* image, uint16_t length) {
+// Reads `name` back whole and compares it with the image, a chunk at a time.
+bool verify_file(const char* name, const uint8_t* image, uint16_t length) {
+    const int handle = open_checked(name, length);
+    if (handle < 0) {
+        return false;
+    }
+    for (uint16_t done = 0; done < length && going();) {
+        const uint16_t size = smaller(uint16_t(length - done), kChunk);
+        if (read_exactly(handle, name, chunk_a, size)) {
+            for (uint16_t i = 0; i < size; ++i) {
+                if (chunk_a[i] != image[done + i]) {
+                    fail(kWriteWriteFailed, name, kReadBackDiffersReason);
+                }
+            }
+        }
+        done = uint16_t(done + size);
+    }
+    sys_close(handle);
+    return going();
+}
+
+// Reads the copy `copy` and its source `source` whole and compares them byte for byte;
+// `changed` becomes the span in which the image differs from the source.
+bool verify_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
+                 Span* changed) {
+    *changed = Span{length, 0};
+    const int copy_handle = open_checked(copy, length);
+    if (copy_handle < 0) {
+        return false;
+    }
+    const int source_handle = open_checked(source, length);
+    if (source_handle < 0) {
+        sys_close(copy_handle);
+        return false;
+    }
+    for (uint16_t done = 0; done < length && going();) {
+        const uint16_t size = smaller(uint16_t(length - done), kChunk);
+        if (read_exactly(copy_handle, copy, chunk_a, size) &&
+            read_exactly(source_handle, source, chunk_b, size)) {
+            for (uint16_t i = 0; i < size; ++i) {
+                if (chunk_a[i] != chunk_b[i]) {
+                    fail(kWriteWriteFailed, copy, kReadBackDiffersReason);
+                }
+                if (chunk_b[i] != image[done + i]) {
+                    const uint16_t offset = uint16_t(done + i);
+                    changed->first = smaller(changed->first, offset);
+                    changed->last = offset;
+                }
+            }
+        }
+        done = uint16_t(done + size);
+    }
+    sys_close(source_handle);
+    sys_close(copy_handle);
+    return going();
+}
+
+// QM.EXE, open as `source`, copied into a new "QM.$$$" with its date and time, committed
+// and closed.
+bool write_copy(int source, uint16_t length) {
+    const int64_t size = sys_file_length(source);
+    uint32_t stamp = 0;
+    if (size < 0 || sys_get_file_stamp(source, &stamp) != 0) {
+        return fail_call(kWriteWriteFailed, kTargetName);
+    }
+    if (size != length) {
+        return fail(kWriteChanged, 0, 0);
+    }
+    const int copy = sys_create_exclusive(kTemporaryName);
+    if (copy < 0) {
+        return fail_call(kWriteCantOpenFile, kTemporaryName);
+    }
+    if (copy_bytes(source, kTargetName, copy, kTemporaryName, length) &&
+        sys_set_file_stamp(copy, stamp) != 0) {
+        fail_call(kWriteWriteFailed, kTemporaryName);
+    }
+    return commit_and_close(copy, kTemporaryName);
+}
+
+// Steps 3 and 4: a copy of QM.EXE in "QM.$$$", on the disk and compared with QM.EXE.
+// Leaves no "QM.$$$" behind on failure.
+bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     const int64_t free = sys_free_space();
     if (free < 0) {
-        return failed(kWriteWriteFailed, kTemporaryName, dos_error_reason(kDosInvalidDrive));
+        return fail_call(kWriteWriteFailed, kTemporaryName);
     }
     if (free < length) {
-        return failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
+        return fail(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
     }
-    const int handle = sys_create_exclusive(kTemporaryName);
-    if (handle < 0) {
-        return failed_call(kWriteCantOpenFile, kTemporaryName);
+    const int source = sys_open_read(kTargetName);
+    if (source < 0) {
+        return fail_call(kWriteWriteFailed, kTargetName);
     }
-    const int32_t written = sys_write(handle, image, length);
-    WriteReport report = complete();
-    if (written < 0) {
-        report = failed_call(kWriteWriteFailed, kTemporaryName);
-    } else if (written != length) {
-        report = failed(kWriteWriteFailed, kTemporaryName, kDiskFullReason);
-    } else if (sys_commit(handle) != 0) {
-        report = failed_call(kWriteWriteFailed, kTemporaryName);
+    write_copy(source, length);
+    sys_close(source);
+    if (going()) {
+        verify_copy(kTemporaryName, kTargetName, image, length, changed);
     }
-    if (sys_close(handle) != 0 && report.failure == kWriteComplete) {
-        report = failed_call(kWriteCloseFailed, kTemporaryName);
-    }
-    if (report.failure == kWriteComplete) {
-        report = verify_temporary(image, length);
-    }
-    if (report.failure != kWriteComplete) {
+    if (!going()) {
         sys_delete(kTemporaryName);
     }
-    return report;
+    return going();
 }
 
-// Step 4 and 5, with "QM.$$$" complete.
-WriteReport rename_into_place() {
-    bool earlier_backup_moved = false;
+// Step 5, with "QM.$$$" a verified copy of QM.EXE. Sets `earlier_moved` when an earlier
+// backup waits in "QM.BK$".
+bool make_backup(bool* earlier_moved) {
+    *earlier_moved = false;
     if (sys_rename(kBackupName, kEarlierBackupName) == 0) {
-        earlier_backup_moved = true;
+        *earlier_moved = true;
     } else if (sys_last_error() != kDosFileNotFound) {
-        const WriteReport report = failed_call(kWriteRenameFailed, kBackupName);
-        sys_delete(kTemporaryName);
-        return report;
+        fail_call(kWriteRenameFailed, kBackupName);
     }
-    if (sys_rename(kTargetName, kBackupName) != 0) {
-        const WriteReport report = failed_call(kWriteRenameFailed, kTargetName);
-        if (earlier_backup_moved) {
+    if (going() && sys_rename(kTemporaryName, kBackupName) != 0) {
+        fail_call(kWriteRenameFailed, kTemporaryName);
+        if (*earlier_moved) {
             sys_rename(kEarlierBackupName, kBackupName);
         }
+    }
+    if (!going()) {
         sys_delete(kTemporaryName);
-        return report;
     }
-    if (sys_rename(kTemporaryName, kTargetName) != 0) {
-        WriteReport report = failed_call(kWriteRenameFailed, kTemporaryName);
-        if (sys_rename(kBackupName, kTargetName) != 0) {
-            // The previous file stays in "QM.BAK", the earlier backup in "QM.BK$".
-            report.edited_copy_kept = true;
-            return report;
-        }
-        if (earlier_backup_moved) {
-            sys_rename(kEarlierBackupName, kBackupName);
-        }
-        sys_delete(kTemporaryName);
-        return report;
-    }
-    if (earlier_backup_moved) {
-        sys_delete(kEarlierBackupName);
-    }
-    return complete();
+    return going();
 }
 
-WriteReport replace_held(const uint8_t* image, uint16_t length) {
+// Undoes step 5: the earlier backup (or none) is QM.BAK again.
+void restore_earlier_backup(bool earlier_moved) {
+    if (sys_delete(kBackupName) == 0 && earlier_moved) {
+        sys_rename(kEarlierBackupName, kBackupName);
+    }
+}
+
+// After a failed step 6: the span copied back from QM.BAK into QM.EXE. True when QM.EXE
+// then reads back as QM.BAK. The Write's failure stays the one reported.
+bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
+    const WriteReport failure = outcome;
+    outcome = WriteReport{kWriteComplete, 0, 0, false};
+    const int target = sys_open_read_write(kTargetName);
+    if (target >= 0) {
+        const int backup = sys_open_read(kBackupName);
+        if (backup < 0 || sys_seek(backup, span.first) != 0 || sys_seek(target, span.first) != 0) {
+            fail_call(kWriteWriteFailed, kBackupName);
+        } else {
+            copy_bytes(backup, kBackupName, target, kTargetName,
+                       uint16_t(span.last - span.first + 1));
+        }
+        if (backup >= 0) {
+            sys_close(backup);
+        }
+        Span ignored;
+        if (commit_and_close(target, kTargetName)) {
+            verify_copy(kTargetName, kBackupName, image, length, &ignored);
+        }
+    }
+    const bool restored = target >= 0 && going();
+    outcome = failure;
+    return restored;
+}
+
+// Step 6: the changed span written into QM.EXE, which must then read back as the image.
+// `untouched` stays true when the failure came before any byte could reach QM.EXE.
+bool write_changes(const uint8_t* image, uint16_t length, Span span, bool* untouched) {
+    *untouched = true;
+    if (span.first > span.last) {
+        return true;
+    }
+    const int handle = sys_open_read_write(kTargetName);
+    if (handle < 0) {
+        return fail_call(kWriteCantOpenFile, kTargetName);
+    }
+    *untouched = false;
+    if (sys_seek(handle, span.first) != 0) {
+        fail_call(kWriteWriteFailed, kTargetName);
+    } else {
+        write_exactly(handle, kTargetName, image + span.first,
+                      uint16_t(span.last - span.first + 1));
+    }
+    return commit_and_close(handle, kTargetName) && verify_file(kTargetName, image, length);
+}
+
+// Steps 6 and 7, with QM.BAK a verified copy of QM.EXE.
+void update_target(const uint8_t* image, uint16_t length, Span span, int attributes,
+                   bool earlier_moved) {
+    const bool read_only = (attributes & kReadOnlyAttribute) != 0;
+    if (read_only &&
+        sys_set_attributes(kTargetName, uint8_t(attributes & ~kReadOnlyAttribute)) != 0) {
+        fail_call(kWriteCantOpenFile, kTargetName);
+        restore_earlier_backup(earlier_moved);
+        return;
+    }
+    bool untouched = true;
+    if (write_changes(image, length, span, &untouched)) {
+        if (earlier_moved) {
+            sys_delete(kEarlierBackupName);
+        }
+        return;
+    }
+    if (untouched || write_previous_bytes(image, length, span)) {
+        if (read_only) {
+            sys_set_attributes(kTargetName, uint8_t(attributes));
+        }
+        restore_earlier_backup(earlier_moved);
+    }
+}
+
+void replace_held(const uint8_t* image, uint16_t length) {
+    const int attributes = sys_get_attributes(kTargetName);
+    if (attributes < 0) {
+        fail_call(kWriteWriteFailed, kTargetName);
+        return;
+    }
     sys_delete(kTemporaryName);
     sys_delete(kEarlierBackupName);
-    const WriteReport written = write_temporary(image, length);
-    if (written.failure != kWriteComplete) {
-        return written;
+    Span span = {length, 0};
+    bool earlier_moved = false;
+    if (copy_target(image, length, &span) && make_backup(&earlier_moved)) {
+        update_target(image, length, span, attributes, earlier_moved);
     }
-    return rename_into_place();
 }
 
 }  // namespace
 
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
+    outcome = WriteReport{kWriteComplete, 0, 0, false};
     sys_hold_termination();
-    const WriteReport result = replace_held(image, length);
+    replace_held(image, length);
     sys_release_termination();
-    return result;
+    return outcome;
 }

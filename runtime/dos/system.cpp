@@ -1,4 +1,6 @@
-// Operating-system services on DOS, through int 21h.
+// Operating-system services on DOS, through int 21h: the file calls of runtime/system.h and
+// runtime/dos/files.h, the one heap block, standard error, the free space, the DOS error
+// code of the latest failed call, and the int 23h and int 24h vectors held during the Write.
 //
 // Tiny model: every pointer is an offset in the one segment that DS and ES hold. Register
 // operands are passed as 32-bit values; DOS sees their low 16 bits. A set carry flag on
@@ -12,9 +14,12 @@
 namespace {
 
 // int 21h AH=3Fh and 40h take at most 65535 bytes; callers pass a uint16_t.
-constexpr uint32_t kReadOnlyAccess = 0x3D00;  // AH=3Dh open, AL=0 read only
-constexpr uint32_t kNormalAttribute = 0;      // for AH=5Bh: no read-only, hidden or system bit
-constexpr uint16_t kInvalidFunction = 1;      // DOS error: function not supported
+constexpr uint32_t kOpenReadOnly = 0x3D00;   // AH=3Dh open, AL=0 read only
+constexpr uint32_t kOpenReadWrite = 0x3D02;  // AH=3Dh open, AL=2 read and write
+constexpr uint32_t kRead = 0x3F00;
+constexpr uint32_t kWrite = 0x4000;
+constexpr uint32_t kNormalAttribute = 0;  // for AH=5Bh: no read-only, hidden or system bit
+constexpr uint16_t kInvalidFunction = 1;  // DOS error: function not supported
 constexpr uint16_t kStandardError = 2;
 
 // The one heap block: the target image, whole.
@@ -40,22 +45,64 @@ bool break_held = false;
 // The DOS error code of the latest failed call.
 uint16_t last_error = 0;
 
+// The registers an int 21h call takes and returns (low 16 bits).
+struct DosRegisters {
+    uint32_t ax;
+    uint32_t bx;
+    uint32_t cx;
+    uint32_t dx;
+    uint32_t di;
+};
+
+}  // namespace
+
+// The interrupt handlers in start.S: Ctrl+Break does nothing; a critical error is answered
+// Fail, its code (the handler's DI) kept in dos_critical_error.
+extern "C" void dos_ignore_break();
+extern "C" void dos_fail_critical_error();
+extern "C" uint16_t dos_critical_error;
+
+namespace {
+
+constexpr uint16_t kNoCriticalError = 0xFFFF;
+
+// Keeps the reason of a call that just failed with DOS error `code`: the critical error's
+// own code when the call met one, since after the handler's Fail DOS returns 83 (MS-DOS) or
+// whatever the failed step gave (FreeDOS: 5).
+void keep_error(uint16_t code) {
+    last_error = dos_critical_error == kNoCriticalError
+                     ? code
+                     : uint16_t(kDosCriticalErrorBase + (dos_critical_error & 0xFF));
+}
+
+// int 21h with `registers` in and out; returns true when the carry flag is clear.
+bool dos_call(DosRegisters* registers) {
+    dos_critical_error = kNoCriticalError;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(registers->ax), "+b"(registers->bx), "+c"(registers->cx),
+                   "+d"(registers->dx), "+D"(registers->di)
+                 :
+                 : "memory");
+    if (failed) {
+        keep_error(uint16_t(registers->ax));
+    }
+    return !failed;
+}
+
 uint32_t address_of(const void* pointer) {
     return uint32_t(reinterpret_cast<uintptr_t>(pointer));
 }
 
-// int 21h with AX, BX, CX, DX in and AX out; returns true when the carry flag is clear.
-bool dos_call(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx, uint32_t* result) {
-    bool failed;
-    asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "memory");
-    *result = ax & 0xFFFF;
-    if (failed) {
-        last_error = uint16_t(ax);
-    }
-    return !failed;
+// A call that returns a handle or a count in AX: that value, or -1 on failure.
+int32_t dos_value(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx) {
+    DosRegisters registers = {ax, bx, cx, dx, 0};
+    return dos_call(&registers) ? int32_t(registers.ax & 0xFFFF) : -1;
+}
+
+// A call whose only result is success: 0, or -1 on failure.
+int dos_status(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx) {
+    return dos_value(ax, bx, cx, dx) < 0 ? -1 : 0;
 }
 
 FarVector get_vector(uint8_t number) {
@@ -89,55 +136,39 @@ uint16_t program_segment() {
 
 }  // namespace
 
-// The interrupt handlers in start.S: Ctrl+Break does nothing; a critical error is answered
-// Fail, its code (the handler's DI) kept in dos_critical_error.
-extern "C" void dos_ignore_break();
-extern "C" void dos_fail_critical_error();
-extern "C" uint16_t dos_critical_error;
-constexpr uint16_t kNoCriticalError = 0xFFFF;
-
 int sys_open_read(const char* name) {
-    uint32_t ax;
-    if (!dos_call(kReadOnlyAccess, 0, 0, address_of(name), &ax)) {
-        return -1;
-    }
-    return int(ax);
+    return dos_value(kOpenReadOnly, 0, 0, address_of(name));
+}
+
+int sys_open_read_write(const char* name) {
+    return dos_value(kOpenReadWrite, 0, 0, address_of(name));
 }
 
 int64_t sys_file_length(int handle) {
     // AH=42h: AL=2 moves to the end and returns the length in DX:AX; AL=0 moves back to 0.
-    uint32_t ax = 0x4202;
-    uint32_t bx = uint32_t(handle);
-    uint32_t cx = 0;
-    uint32_t dx = 0;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                 :
-                 : "memory");
-    if (failed) {
-        last_error = uint16_t(ax);
+    DosRegisters registers = {0x4202, uint32_t(handle), 0, 0, 0};
+    if (!dos_call(&registers) || sys_seek(handle, 0) != 0) {
         return -1;
     }
-    const uint32_t length = ((dx & 0xFFFF) << 16) | (ax & 0xFFFF);
-    uint32_t ignored;
-    if (!dos_call(0x4200, uint32_t(handle), 0, 0, &ignored)) {
-        return -1;
-    }
+    const uint32_t length = ((registers.dx & 0xFFFF) << 16) | (registers.ax & 0xFFFF);
     return length > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(length);
 }
 
+int sys_seek(int handle, uint16_t offset) {
+    // AH=42h, AL=0: CX:DX bytes from the start.
+    return dos_status(0x4200, uint32_t(handle), 0, offset);
+}
+
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
-    uint32_t ax;
-    if (!dos_call(0x3F00, uint32_t(handle), count, address_of(buffer), &ax)) {
-        return -1;
-    }
-    return int32_t(ax);
+    return dos_value(kRead, uint32_t(handle), count, address_of(buffer));
+}
+
+int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
+    return dos_value(kWrite, uint32_t(handle), count, address_of(bytes));
 }
 
 int sys_close(int handle) {
-    uint32_t ax;
-    return dos_call(0x3E00, uint32_t(handle), 0, 0, &ax) ? 0 : -1;
+    return dos_status(0x3E00, uint32_t(handle), 0, 0);
 }
 
 const char* sys_load_failure_reason() {
@@ -145,54 +176,52 @@ const char* sys_load_failure_reason() {
 }
 
 int sys_delete(const char* name) {
-    uint32_t ax;
-    return dos_call(0x4100, 0, 0, address_of(name), &ax) ? 0 : -1;
+    return dos_status(0x4100, 0, 0, address_of(name));
 }
 
 int sys_rename(const char* from, const char* to) {
     // AH=56h: DS:DX old name, ES:DI new name (ES = DS here); DOS refuses an existing target.
-    uint32_t ax = 0x5600;
-    uint32_t dx = address_of(from);
-    uint32_t di = address_of(to);
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+d"(dx), "+D"(di) : : "memory");
-    if (failed) {
-        last_error = uint16_t(ax);
-        return -1;
-    }
-    return 0;
+    DosRegisters registers = {0x5600, 0, 0, address_of(from), address_of(to)};
+    return dos_call(&registers) ? 0 : -1;
 }
 
 int sys_create_exclusive(const char* name) {
     // AH=5Bh: create a new file, failing when the name exists; opened for reading and writing.
-    uint32_t ax;
-    if (!dos_call(0x5B00, 0, kNormalAttribute, address_of(name), &ax)) {
-        return -1;
-    }
-    return int(ax);
-}
-
-int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
-    uint32_t ax;
-    if (!dos_call(0x4000, uint32_t(handle), count, address_of(bytes), &ax)) {
-        return -1;
-    }
-    return int32_t(ax);
+    return dos_value(0x5B00, 0, kNormalAttribute, address_of(name));
 }
 
 int sys_commit(int handle) {
     // AH=68h (DOS 3.3 and later). A DOS without it answers "invalid function": the data
     // then reaches the disk at close, which is all such a DOS offers.
-    uint32_t ax;
-    if (dos_call(0x6800, uint32_t(handle), 0, 0, &ax)) {
+    if (dos_status(0x6800, uint32_t(handle), 0, 0) == 0) {
         return 0;
     }
-    return ax == kInvalidFunction ? 0 : -1;
+    return last_error == kInvalidFunction ? 0 : -1;
 }
 
-int sys_commit_directory() {
-    // DOS writes the directory entry when the file is closed or renamed.
+int sys_get_file_stamp(int handle, uint32_t* stamp) {
+    // AX=5700h: CX time, DX date.
+    DosRegisters registers = {0x5700, uint32_t(handle), 0, 0, 0};
+    if (!dos_call(&registers)) {
+        return -1;
+    }
+    *stamp = ((registers.dx & 0xFFFF) << 16) | (registers.cx & 0xFFFF);
     return 0;
+}
+
+int sys_set_file_stamp(int handle, uint32_t stamp) {
+    // AX=5701h: CX time, DX date.
+    return dos_status(0x5701, uint32_t(handle), stamp & 0xFFFF, stamp >> 16);
+}
+
+int sys_get_attributes(const char* name) {
+    // AX=4300h: CX the attributes.
+    DosRegisters registers = {0x4300, 0, 0, address_of(name), 0};
+    return dos_call(&registers) ? int(registers.cx & 0xFF) : -1;
+}
+
+int sys_set_attributes(const char* name, uint8_t attributes) {
+    return dos_status(0x4301, 0, attributes, address_of(name));
 }
 
 uint8_t* sys_allocate(uint16_t size) {
@@ -205,38 +234,41 @@ uint8_t* sys_allocate(uint16_t size) {
 
 void sys_write_error(const char* text) {
     static const char kLineEnd[] = "\r\n";
-    uint32_t ax;
     const char* start = text;
     for (const char* p = text;; ++p) {
         if (*p != '\n' && *p != 0) {
             continue;
         }
         if (p > start) {
-            dos_call(0x4000, kStandardError, uint32_t(p - start), address_of(start), &ax);
+            dos_value(kWrite, kStandardError, uint32_t(p - start), address_of(start));
         }
         if (*p == 0) {
             return;
         }
-        dos_call(0x4000, kStandardError, 2, address_of(kLineEnd), &ax);
+        dos_value(kWrite, kStandardError, 2, address_of(kLineEnd));
         start = p + 1;
     }
 }
 
 int64_t sys_free_space() {
     // AH=36h, DL=0 (the current drive): AX sectors per cluster (FFFFh: invalid drive), BX
-    // free clusters, CX bytes per sector.
-    uint32_t ax = 0x3600;
-    uint32_t bx = 0;
-    uint32_t cx = 0;
-    uint32_t dx = 0;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
-    return dos_free_bytes(uint16_t(ax), uint16_t(bx), uint16_t(cx));
+    // free clusters, CX bytes per sector. It never sets the carry flag; a critical error
+    // met on the way (FreeDOS fails each FAT sector it cannot read) makes it a failure.
+    DosRegisters registers = {0x3600, 0, 0, 0, 0};
+    dos_call(&registers);
+    if (dos_critical_error != kNoCriticalError) {
+        keep_error(0);
+        return -1;
+    }
+    const int64_t bytes =
+        dos_free_bytes(uint16_t(registers.ax), uint16_t(registers.bx), uint16_t(registers.cx));
+    if (bytes < 0) {
+        last_error = kDosInvalidDrive;
+    }
+    return bytes;
 }
 
 uint16_t sys_last_error() {
-    if (last_error == kDosFailedOnCriticalError && dos_critical_error != kNoCriticalError) {
-        return uint16_t(kDosCriticalErrorBase + (dos_critical_error & 0xFF));
-    }
     return last_error;
 }
 

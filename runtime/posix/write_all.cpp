@@ -2,6 +2,7 @@
 #include "runtime/posix/write_all.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +15,11 @@ int write_from(int handle, const uint8_t* bytes, size_t length, off_t offset) {
                                 ? write(handle, bytes + done, length - done)
                                 : pwrite(handle, bytes + done, length - done, offset + off_t(done));
         if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno == EAGAIN) {  // a terminal left non-blocking by another program
+            pollfd writable = {handle, POLLOUT, 0};
+            poll(&writable, 1, -1);
             continue;
         }
         if (put < 0) {

@@ -1,5 +1,6 @@
-// Writing a whole buffer to a descriptor: every byte, across partial writes and
-// interrupted calls. Shared by standard error and the files of the Write.
+// Writing a whole buffer to a descriptor: every byte, across partial writes, interrupted
+// calls and a descriptor that is full for now (waited for). Shared by the terminal output,
+// standard error and the files of the Write. Async-signal-safe.
 #pragma once
 
 #include <stddef.h>

@@ -126,7 +126,28 @@ void check_files() {
     expect(sys_last_error() == 2, "with DOS error 2 (file not found)");
     expect(sys_rename("A.TXT", "B.TXT") == 0, "rename to a free name");
     expect(sys_open_read("A.TXT") == -1, "the old name is gone after rename");
-    expect(sys_commit_directory() == 0, "commit_directory");
+
+    // C.TXT holds "hello": "l" at offset 3 becomes "p" where it stands, with a stamp kept.
+    expect(write_whole_file("C.TXT", kHello, 5), "C.TXT written");
+    handle = sys_open_read_write("C.TXT");
+    expect(handle >= 0, "open_read_write of an existing file");
+    const uint8_t p[] = {'p'};
+    constexpr uint32_t kStamp = 0x5D81U << 16 | 0x5C40U;  // 1 Dec 2026 11:34:00
+    expect(sys_seek(handle, 3) == 0 && sys_write(handle, p, 1) == 1, "seek and write in place");
+    expect(sys_set_file_stamp(handle, kStamp) == 0, "set_file_stamp");
+    expect(sys_close(handle) == 0, "close after writing in place");
+    handle = sys_open_read("C.TXT");
+    uint32_t stamp = 0;
+    // DOSBox keeps a host file's own time (the FreeDOS suite checks QM.BAK's stamp).
+    expect(sys_get_file_stamp(handle, &stamp) == 0 && stamp != 0, "get_file_stamp");
+    expect(sys_file_length(handle) == 5 && sys_read(handle, buffer, sizeof buffer) == 5 &&
+               same_bytes(buffer, "helpo", 5),
+           "the write in place changed one byte and not the length");
+    sys_close(handle);
+    expect(sys_get_attributes("C.TXT") >= 0, "get_attributes");
+    expect(sys_delete("C.TXT") == 0, "C.TXT deleted");
+    expect(sys_get_attributes("NONE.TXT") == -1 && sys_last_error() == 2,
+           "get_attributes of a missing file fails with DOS error 2");
 }
 
 void check_memory_and_break() {

@@ -1,4 +1,5 @@
-// The terminal key decoder and the BIOS key table on any input up to 4 KB.
+// The terminal key decoder and the BIOS key table on any input up to 4 KB, through the US
+// layout and through layouts of other scripts and places (chosen by the input's length).
 //
 // Invariants: every call uses at least one and at most the remaining bytes (with
 // `complete`); the bytes decoded as they arrive, one at a time, give the same events as
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "console/linux/bios_keys.h"
-#include "console/linux/key_decoder.h"
+#include "console/linux/terminal/key_decoder.h"
 #include "tests/fuzz/bios_key_record.h"
 
 namespace {
@@ -23,6 +24,12 @@ namespace {
 constexpr size_t kLargestInput = 4096;
 
 const BiosKeyRecord* bios_record = nullptr;
+
+// The layouts the input is decoded through; the input's length picks one.
+const char* const kFuzzLayoutNames[] = {"us", "de", "fr", "fr(bepo)", "ru"};
+constexpr size_t kFuzzLayoutCount = sizeof kFuzzLayoutNames / sizeof kFuzzLayoutNames[0];
+KeyboardLayout fuzz_layouts[kFuzzLayoutCount] = {};
+KeyboardLayout layout = kUsLayout;
 
 // The modifier that decides a key word: Alt over Ctrl over Shift, as the BIOS takes them.
 uint8_t deciding_modifier(uint8_t shift_byte) {
@@ -55,7 +62,7 @@ bool same_event(const KeyEvent& a, const KeyEvent& b) {
 
 // One decode call, checked for the length it may return.
 DecodedInput decode_checked(const uint8_t* bytes, size_t length, bool complete, size_t offset) {
-    const DecodedInput decoded = decode_key(bytes, length, complete);
+    const DecodedInput decoded = decode_key(bytes, length, complete, layout);
     if (decoded.length > length) {
         fail("used more bytes than it was given", offset);
     }
@@ -176,6 +183,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const BiosKeyRecord record =
         read_bios_key_record(path != nullptr ? path : QMK_BIOS_KEY_WORDS_FILE);
     bios_record = &record;
+    for (size_t i = 0; i < kFuzzLayoutCount; ++i) {
+        if (!find_keyboard_layout(kFuzzLayoutNames[i], fuzz_layouts[i])) {
+            std::fprintf(stderr, "no layout %s\n", kFuzzLayoutNames[i]);
+            std::abort();
+        }
+    }
     return 0;
 }
 
@@ -183,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > kLargestInput) {
         return 0;
     }
+    layout = fuzz_layouts[size % kFuzzLayoutCount];
     const std::vector<KeyEvent> at_once = decode_at_once(data, size);
     const std::vector<KeyEvent> one_at_a_time = decode_one_at_a_time(data, size);
     if (at_once.size() != one_at_a_time.size()) {

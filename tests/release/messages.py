@@ -4,7 +4,8 @@ manual describes each one.
 Where messages come from:
 - app/: every format string, that is every text (adjacent literals joined) that ends in a
   line end, as fail() wants them, whether passed to it directly or through a constant;
-- console/<platform>/: the texts a PC service returns as its problem (`return "...";`);
+- console/<platform>/ and its rooms (console/<platform>/<room>/): the texts a PC service
+  returns as its problem (`return "...";`);
 - runtime/<platform>/*.S: the start-up code's texts (.ascii, .asciz, .string);
 - runtime/<platform>/*.cpp and *.h: phrases in literals (words and blanks, perhaps a number
   conversion), such as the reasons a DOS error code is given;
@@ -72,7 +73,7 @@ def messages_in(path, source):
             text = joined_literals(m.group(0))
             if text.endswith("\n"):
                 found.append(text)
-    elif parts[0] == "console" and len(parts) == 3 and path.endswith(".cpp"):
+    elif parts[0] == "console" and len(parts) in (3, 4) and path.endswith(".cpp"):
         for m in re.finditer(r"\breturn\s+(%s)\s*;" % LITERAL, code):
             text = unescape(m.group(1))
             if "\\" not in m.group(1) and re.search(r"[A-Za-z]", text):
@@ -94,7 +95,8 @@ def messages_in(path, source):
 
 def program_messages(source_dir):
     """Every message of both builds, as (path, text), in the order of the files."""
-    patterns = ["app/*.cpp", "console/*/*.cpp", "runtime/*/*.S", "runtime/*/*.cpp",
+    patterns = ["app/*.cpp", "console/*/*.cpp", "console/*/*/*.cpp", "runtime/*/*.S",
+                "runtime/*/*.cpp",
                 "runtime/*/*.h", "editor/tables.cpp"]
     messages = []
     for pattern in patterns:

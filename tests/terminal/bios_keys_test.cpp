@@ -232,7 +232,7 @@ TEST(ConsoleShiftByte, KernelStateAndLeds) {
         {1 << 3 | 1 << 2, 7, CTRL | ALT | SCROLL | NUM | CAPS},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(console_shift_byte(c.kernel, c.leds), c.expected)
+        EXPECT_EQ(kernel_shift_byte(c.kernel, c.leds), c.expected)
             << "kernel " << c.kernel << " leds " << c.leds;
     }
 }

@@ -1,6 +1,6 @@
 // The console's key codes (K_MEDIUMRAW bytes) to BIOS key words and shift bytes, with the
 // keyboard state qmk keeps between them.
-#include "console/linux/console_keyboard.h"
+#include "console/linux/vt/console_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,13 @@
 // The decoder against escape strings as terminals send them (kitty with and without its
 // keyboard protocol flags, xterm with modifyOtherKeys, tmux, the Linux console).
-#include "console/linux/key_decoder.h"
+#include "console/linux/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "console/linux/terminal/input_decode.h"
 
 namespace {
 
@@ -32,20 +34,17 @@ struct DecodeCase {
     size_t left = 0;               // bytes left undecoded
 };
 
-// Decodes all of `bytes` the way the read loop does; returns the events and the count of
-// bytes left for later.
-std::vector<KeyEvent> decode_all(const std::string& bytes, bool complete, size_t* left) {
+// Decodes all of `bytes` with the read loop's own decode loop; returns the events and the
+// count of bytes left for later.
+std::vector<KeyEvent> decode_all(const std::string& bytes, bool complete, size_t* left,
+                                 const KeyboardLayout& layout = kUsLayout) {
+    std::vector<TerminalInput> inputs;
+    const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              bytes.size(), complete, layout, inputs);
     std::vector<KeyEvent> events;
-    size_t used = 0;
-    while (used < bytes.size()) {
-        const DecodedInput d = decode_key(reinterpret_cast<const uint8_t*>(bytes.data()) + used,
-                                          bytes.size() - used, complete);
-        if (d.length == 0) {
-            break;
-        }
-        used += d.length;
-        if (d.has_event) {
-            events.push_back(d.event);
+    for (const TerminalInput& input : inputs) {
+        if (input.has_event) {
+            events.push_back(input.event);
         }
     }
     *left = bytes.size() - used;
@@ -335,6 +334,76 @@ TEST(KeyDecoder, KittyProtocol) {
     };
     for (const DecodeCase& c : cases) {
         expect_decodes(c);
+    }
+}
+
+// Characters mapped back through the user's layout to the keys that typed them, in every
+// form a character arrives in: plain, Alt as an ESC prefix, Ctrl as a control byte, kitty's
+// key code without and with its base-layout key, xterm's modifyOtherKeys.
+TEST(KeyDecoder, CharactersThroughLayouts) {
+    struct LayoutCase {
+        const char* layout;
+        DecodeCase c;
+    };
+    const LayoutCase cases[] = {
+        {"de", {"Y and Z change places", "yzY", true, {{44, 0, P}, {21, 0, P}, {44, S, P}}}},
+        {"de",
+         {"umlauts and sharp s at their keys",
+          "\xC3\xBC\xC3\xB6\xC3\xA4\xC3\x9F",
+          true,
+          {{26, 0, P}, {39, 0, P}, {40, 0, P}, {12, 0, P}}}},
+        {"de", {"punctuation at its German place", "#-", true, {{43, 0, P}, {53, 0, P}}}},
+        {"de", {"AltGr character is Alt with its key", "@", true, {{16, A, P}}}},
+        {"de", {"Alt as ESC prefix", "\x1By", true, {{44, A, P}}}},
+        {"de", {"Alt with an umlaut", "\x1B\xC3\xBC", false, {{26, A, P}}}},
+        {"de", {"Alt with an umlaut not yet complete waits", "\x1B\xC3", false, {}, 2}},
+        {"de", {"Ctrl byte through the layout", "\x19\x1A", true, {{44, C, P}, {21, C, P}}}},
+        {"de", {"kitty code without base key", "\x1B[121;3u", false, {{44, A, P}}}},
+        {"de", {"kitty code with base key", "\x1B[121::122;3u", false, {{44, A, P}}}},
+        {"de", {"modifyOtherKeys code", "\x1B[27;5;252~", false, {{26, C, P}}}},
+        {"de",
+         {"characters the layout lacks: their US places", "`^", true, {{41, 0, P}, {7, S, P}}}},
+        {"fr",
+         {"AZERTY letters",
+          "aqzwm",
+          true,
+          {{16, 0, P}, {30, 0, P}, {17, 0, P}, {44, 0, P}, {39, 0, P}}}},
+        {"fr",
+         {"digit row: symbols plain, digits with Shift",
+          "&1\xC3\xA9",
+          true,
+          {{2, 0, P}, {2, S, P}, {3, 0, P}}}},
+        {"fr",
+         {"Alt+A on AZERTY",
+          "\x1B"
+          "a",
+          true,
+          {{16, A, P}}}},
+        {"fr(bepo)",
+         {"a variant's own places",
+          "b\xC3\xA9poB",
+          true,
+          {{16, 0, P}, {17, 0, P}, {18, 0, P}, {19, 0, P}, {16, S, P}}}},
+        {"ru",
+         {"Cyrillic at its key, Latin at the US place",
+          "\xD0\xB9q",
+          true,
+          {{16, 0, P}, {16, 0, P}}}},
+        {"us", {"kitty base key wins over the key code", "\x1B[121::122;3u", false, {{44, A, P}}}},
+        {"us", {"foot's form: base key and event type", "\x1B[121::122;3:1u", false, {{44, A, P}}}},
+        {"us",
+         {"non-ASCII is no key on US",
+          "\xC3\xBC\x1B\xC3\xBCt",
+          true,
+          {{kKeyEsc, 0, P}, {20, 0, P}}}},
+    };
+    for (const LayoutCase& lc : cases) {
+        SCOPED_TRACE(std::string(lc.layout) + ", " + lc.c.what + ": " + printable(lc.c.bytes));
+        KeyboardLayout layout = kUsLayout;
+        ASSERT_TRUE(find_keyboard_layout(lc.layout, layout));
+        size_t left = 0;
+        expect_events(decode_all(lc.c.bytes, lc.c.complete, &left, layout), lc.c);
+        EXPECT_EQ(left, lc.c.left);
     }
 }
 

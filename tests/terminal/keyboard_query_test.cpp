@@ -1,6 +1,6 @@
 // The keyboard-protocol query's answers: which bytes answer it, what each answer and the
 // passing time decide, and which input waits for the rest of an answer.
-#include "console/linux/keyboard_query.h"
+#include "console/linux/terminal/keyboard_query.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qmk_terminal import CRASH_PROBE, TargetDirectory, read_file  # noqa: E402
 
-KITTY_PUSH = b"\x1b[>11u"
+KITTY_PUSH = b"\x1b[>15u"
 KITTY_POP = b"\x1b[<u"
 LEGACY_MODES = b"\x1b[?1036h\x1b[>4;2m\x1b="
 LEGACY_UNDO = b"\x1b>\x1b[>4m\x1b[?1036r"

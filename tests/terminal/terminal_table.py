@@ -167,9 +167,11 @@ def describe(result):
 
 
 class X11:
-    """A private Xvfb; with `wayland`, a weston compositor on it (X11 backend, kiosk shell)."""
+    """A private Xvfb; with `wayland`, a weston compositor on it (X11 backend, kiosk shell).
+    `layout`: the keyboard layout set with setxkbmap before anything else starts ("de",
+    "fr(bepo)"); -noreset keeps it once setxkbmap has gone."""
 
-    def __init__(self, directory, wayland):
+    def __init__(self, directory, wayland, layout=None):
         self.processes = []
         reader, writer = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0",
@@ -189,6 +191,11 @@ class X11:
                         HOME=directory, NO_AT_BRIDGE="1")
         for name in ("COLORTERM", "WAYLAND_DISPLAY", "TMUX", "TERM_PROGRAM"):
             self.env.pop(name, None)
+        if layout:
+            name, _, variant = layout.rstrip(")").partition("(")
+            subprocess.run(["setxkbmap", "-layout", name] + (["-variant", variant] if variant
+                                                             else []),
+                           env=self.env, check=True, timeout=30)
         self.compositor_window = None
         if wayland:
             socket = "wayland-qmk"
@@ -241,7 +248,8 @@ def waiting_for_key(pid):
 class TerminalRun:
     """One terminal running the round loop in a fresh directory."""
 
-    def __init__(self, name, qmk, make_target):
+    def __init__(self, name, qmk, make_target, layout=None, environment=None):
+        """`layout`: the X server's keyboard layout; `environment`: variables for qmk."""
         packages, command, settings = TERMINALS[name]
         self.name = name
         self.directory = tempfile.mkdtemp(prefix="qmk-table-")
@@ -261,7 +269,8 @@ class TerminalRun:
                 os.makedirs(os.path.dirname(full), exist_ok=True)
                 with open(full, "w") as f:
                     f.write(text)
-            self.x = X11(self.directory, settings.get("wayland", False))
+            self.x = X11(self.directory, settings.get("wayland", False), layout)
+            self.x.env.update(environment or {})
             arguments = [part.format(dir=self.directory) for part in command]
             log = open(os.path.join(self.directory, "terminal.log"), "wb")
             self.terminal = subprocess.Popen(

@@ -344,5 +344,43 @@ class VirtualConsole(unittest.TestCase):
         self.assertFalse(any("Hot Key" in row for row in m.text()), "editor gone")
 
 
+    def test_key_places_whatever_the_keymap(self):
+        # A keymap whose Y and Z keys change places, as a German one. Key codes are places:
+        # Alt with the key at the US Z place is Alt+Z, as DOS reports it. On a console that
+        # refuses key codes that key types y, which the layout named by QMK_KEYBOARD_LAYOUT
+        # maps back to its place.
+        m = self.machine
+        m.check("vc_probe letter /dev/tty1 21 z && vc_probe letter /dev/tty1 44 y")
+        try:
+            directory = self.start()
+            self.press("alt", "z")
+            self.wait_for(self.hot_key_shown, "(Alt) Z", "the key at the Z place")
+            self.press("f10")
+            status, before, after = self.finish()
+            self.assertEqual(status, 0)
+            self.assertEqual(self.settings_of(directory), SETTINGS[:3] + [0x2C, 0x08])
+            self.assert_given_back(before, after, 0)
+
+            self.kill_qmk("TERM")
+            m.check("[ -f /tmp/session ] && kill -9 $(cat /tmp/session); rm -f /tmp/session; "
+                    "rm -f /tmp/layout_rc; true")
+            m.check("mkdir -p /work/layout && cd /work/layout && make_target QM.EXE 2000 %d %s "
+                    "&& chmod -R a+rwx /work/layout" % (
+                        MARKER_OFFSET, " ".join("%02X" % b for b in SETTINGS)))
+            m.check("cd /work/layout && (QMK_KEYBOARD_LAYOUT=de vc_probe user 1000 /bin/qmk; "
+                    "echo $? >/tmp/layout_rc) </dev/tty1 >/dev/tty1 2>&1 &")
+            self.wait_for(lambda: any("Old Hot Key" in row for row in m.text()), True,
+                          "the editor")
+            self.assertEqual(m.state()[0], K_UNICODE, "read as characters")
+            self.press("alt", "z")
+            self.wait_for(self.hot_key_shown, "(Alt) Z", "y mapped back through de")
+            self.press("alt", "y")
+            self.wait_for(self.hot_key_shown, "(Alt) Y", "z mapped back through de")
+            self.press("f10")
+            self.wait_for(lambda: m.run("cat /tmp/layout_rc")[1].strip(), "0", "F10 wrote")
+            self.assertEqual(self.settings_of("/work/layout"), SETTINGS[:3] + [0x15, 0x08])
+        finally:
+            m.check("vc_probe letter /dev/tty1 21 y && vc_probe letter /dev/tty1 44 z")
+
 if __name__ == "__main__":
     unittest.main()

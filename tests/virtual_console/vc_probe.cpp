@@ -15,8 +15,12 @@
 //                                 terminal on standard input, as a shell does after a job
 //   vc_probe attributes TTY VCSA  draws every attribute 0x00-0xFF as qmk draws the console,
 //                                 then compares the screen memory cell by cell
+//   vc_probe letter TTY CODE L    makes the key with key code CODE (decimal) type the letter L
+//                                 in the console's keymap: plain, with Shift, Ctrl, Alt and
+//                                 Ctrl+Alt (a non-US keymap, for a key or two)
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <linux/keyboard.h>
 #include <linux/vt.h>
 #include <signal.h>
 #include <stdio.h>
@@ -29,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "console/linux/screen_render.h"
+#include "console/linux/terminal/screen_render.h"
 
 namespace {
 
@@ -138,6 +142,40 @@ int check_attributes(const char* tty, const char* vcsa) {
     return 0;
 }
 
+// The kernel keymap's tables (shift states) that a letter key's entries are set in, and the
+// entry each gets: K(type, value) = type << 8 | value.
+int set_letter(const char* tty, const char* code_text, const char* letter_text) {
+    constexpr int kLetterType = KT_LETTER << 8;
+    constexpr int kMetaType = KT_META << 8;
+    const int fd = open(tty, O_RDWR);
+    if (fd < 0) {
+        perror(tty);
+        return 1;
+    }
+    const unsigned char letter = (unsigned char)(letter_text[0] | 0x20);
+    const struct {
+        unsigned char table;
+        int value;
+    } entries[] = {
+        {0, kLetterType | letter},                                      // plain
+        {1 << KG_SHIFT, kLetterType | (letter & ~0x20)},                // Shift
+        {1 << KG_CTRL, letter & 0x1F},                                  // Ctrl
+        {1 << KG_ALT, kMetaType | letter},                              // Alt
+        {(1 << KG_CTRL) | (1 << KG_ALT), kMetaType | (letter & 0x1F)},  // Ctrl+Alt
+    };
+    for (const auto& e : entries) {
+        kbentry entry = {e.table, (unsigned char)strtoul(code_text, nullptr, 10),
+                         (unsigned short)e.value};
+        if (ioctl(fd, KDSKBENT, &entry) != 0) {
+            perror("KDSKBENT");
+            close(fd);
+            return 1;
+        }
+    }
+    close(fd);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,8 +218,12 @@ int main(int argc, char** argv) {
     if (command == "attributes" && argc == 4) {
         return check_attributes(argv[2], argv[3]);
     }
+    if (command == "letter" && argc == 5) {
+        return set_letter(argv[2], argv[3], argv[4]);
+    }
     fprintf(stderr,
             "usage: vc_probe screen VCSA | state TTY | locks TTY FLAGS | "
-            "user UID PROGRAM ... | job PROGRAM ... | attributes TTY VCSA\n");
+            "user UID PROGRAM ... | job PROGRAM ... | attributes TTY VCSA | "
+            "letter TTY CODE LETTER\n");
     return 2;
 }

@@ -1,4 +1,5 @@
-#include "console/linux/signal_stack.h"
+// The alternate signal stack.
+#include "console/linux/terminal/signal_stack.h"
 
 #include <signal.h>
 

@@ -1,4 +1,5 @@
-#include "console/linux/console_guardian.h"
+// The guardian process that gives the console back after qmk is gone.
+#include "console/linux/vt/console_guardian.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/linux/console_keyboard.h"
-#include "console/linux/console_screen.h"
+#include "console/linux/vt/console_keyboard.h"
+#include "console/linux/vt/console_screen.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "console/linux/console_screen.h"
+// The console's screen memory kept and put back.
+#include "console/linux/vt/console_screen.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -17,7 +18,7 @@ constexpr unsigned kLastConsoleMinor = 63;
 // character and an attribute byte each.
 constexpr size_t kHeaderLength = 4;
 
-std::vector<unsigned char> TheKept;
+std::vector<unsigned char> kept_screen_bytes;
 int kept_screen = -1;  // open screen memory, -1: nothing kept
 
 bool transfer_all(int fd, unsigned char* bytes, size_t length, bool writing) {
@@ -52,8 +53,8 @@ bool keep_console_screen(int fd) {
         close(screen);
         return false;
     }
-    TheKept.assign(kHeaderLength + size_t(header[0]) * header[1] * 2, 0);
-    if (!transfer_all(screen, TheKept.data(), TheKept.size(), false)) {
+    kept_screen_bytes.assign(kHeaderLength + size_t(header[0]) * header[1] * 2, 0);
+    if (!transfer_all(screen, kept_screen_bytes.data(), kept_screen_bytes.size(), false)) {
         close(screen);
         return false;
     }
@@ -63,6 +64,6 @@ bool keep_console_screen(int fd) {
 
 void put_back_console_screen() {
     if (kept_screen >= 0) {
-        transfer_all(kept_screen, TheKept.data(), TheKept.size(), true);
+        transfer_all(kept_screen, kept_screen_bytes.data(), kept_screen_bytes.size(), true);
     }
 }

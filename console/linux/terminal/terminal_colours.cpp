@@ -1,4 +1,5 @@
-#include "console/linux/terminal_colours.h"
+// PC attributes as SGR sequences, at each colour depth.
+#include "console/linux/terminal/terminal_colours.h"
 
 #include <string.h>
 

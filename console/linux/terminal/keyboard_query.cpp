@@ -1,8 +1,9 @@
-#include "console/linux/keyboard_query.h"
+// The keyboard protocol query's answers and its state.
+#include "console/linux/terminal/keyboard_query.h"
+
+#include "console/linux/terminal/key_decoder.h"
 
 namespace {
-
-constexpr uint8_t kEscape = 0x1B;
 
 // The length of `ESC [ ?` and the parameter bytes (digits, ';' and ':') after it, or 0 when
 // `bytes` do not start that way.

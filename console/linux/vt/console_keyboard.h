@@ -50,7 +50,7 @@ struct ConsoleKeyResult {
 ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, bool pressed);
 
 // The shift-state byte the keyboard's state gives (0040:0017 without the Insert bit).
-uint8_t console_keyboard_shift_byte(const ConsoleKeyboard& keyboard);
+uint8_t kept_keyboard_shift_byte(const ConsoleKeyboard& keyboard);
 
 // The lock flags that the console gets back (KDSKBLED) from those it has now (`now`, kept by
 // qmk as the user left the locks) and those it had when qmk took it over (`found`): Caps and

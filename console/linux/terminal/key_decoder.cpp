@@ -1,23 +1,23 @@
-#include "console/linux/key_decoder.h"
+// The key decoder: the kitty protocol's and the legacy forms, characters through the layout.
+#include "console/linux/terminal/key_decoder.h"
 
 namespace {
 
-constexpr uint8_t kEscape = 0x1B;
-
-// The key that types a printable ASCII character (0x20-0x7E) on a US PC keyboard, and
-// whether it needs Shift.
+// The key that types a character, and the modifiers (kMod bits) it needs there.
 struct CharacterKey {
     uint8_t key;
-    bool shifted;
+    uint8_t modifiers;
 };
 
-CharacterKey character_key(uint8_t c) {
+// The key of a printable ASCII character (0x20-0x7E) on a US PC keyboard.
+CharacterKey us_character_key(uint8_t c) {
     // Keys of the digit row, '1' to '0', and the characters Shift gives on them.
     static const char kDigits[] = "1234567890";
     static const char kShiftedDigits[] = "!@#$%^&*()";
     // Letters in alphabetical order: their scan codes.
-    static const uint8_t kLetterKeys[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    static const uint8_t kLetterKeys[26] = {
+        kKeyA, kKeyB, kKeyC, kKeyD, kKeyE, kKeyF, kKeyG, kKeyH, kKeyI, kKeyJ, kKeyK, kKeyL, kKeyM,
+        kKeyN, kKeyO, kKeyP, kKeyQ, kKeyR, kKeyS, kKeyT, kKeyU, kKeyV, kKeyW, kKeyX, kKeyY, kKeyZ};
     // Punctuation: plain, shifted, scan code.
     struct Punctuation {
         char plain;
@@ -25,36 +25,49 @@ CharacterKey character_key(uint8_t c) {
         uint8_t key;
     };
     static const Punctuation kPunctuation[] = {
-        {'-', '_', 12}, {'=', '+', 13},  {'[', '{', 26}, {']', '}', 27},
-        {';', ':', 39}, {'\'', '"', 40}, {'`', '~', 41}, {'\\', '|', 43},
-        {',', '<', 51}, {'.', '>', 52},  {'/', '?', 53},
+        {'-', '_', kKeyMinus},        {'=', '+', kKeyEquals},     {'[', '{', kKeyLeftBracket},
+        {']', '}', kKeyRightBracket}, {';', ':', kKeySemicolon},  {'\'', '"', kKeyApostrophe},
+        {'`', '~', kKeyGrave},        {'\\', '|', kKeyBackslash}, {',', '<', kKeyComma},
+        {'.', '>', kKeyPeriod},       {'/', '?', kKeySlash},
     };
     if (c >= 'a' && c <= 'z') {
-        return {kLetterKeys[c - 'a'], false};
+        return {kLetterKeys[c - 'a'], 0};
     }
     if (c >= 'A' && c <= 'Z') {
-        return {kLetterKeys[c - 'A'], true};
+        return {kLetterKeys[c - 'A'], kModShift};
     }
     if (c == ' ') {
-        return {kKeySpace, false};
+        return {kKeySpace, 0};
     }
     for (int i = 0; i < 10; ++i) {
         if (c == kDigits[i]) {
-            return {uint8_t(2 + i), false};
+            return {uint8_t(kKey1 + i), 0};
         }
         if (c == kShiftedDigits[i]) {
-            return {uint8_t(2 + i), true};
+            return {uint8_t(kKey1 + i), kModShift};
         }
     }
     for (const Punctuation& p : kPunctuation) {
         if (c == p.plain) {
-            return {p.key, false};
+            return {p.key, 0};
         }
         if (c == p.shifted) {
-            return {p.key, true};
+            return {p.key, kModShift};
         }
     }
-    return {kKeyNone, false};
+    return {kKeyNone, 0};
+}
+
+// The key of a character (Unicode) typed on `layout`: its place there, with Shift for the
+// Shift levels and Alt for the AltGr ones (the PC BIOS counts the right Alt key as Alt);
+// an ASCII character that the layout does not have, at its US place.
+CharacterKey character_key(uint32_t c, const KeyboardLayout& layout) {
+    const LayoutKey k = layout_key(layout, c);
+    if (k.key != 0) {
+        return {k.key, uint8_t(((k.level & kLevelShift) ? kModShift : 0) |
+                               ((k.level & kLevelAltGr) ? kModAlt : 0))};
+    }
+    return c >= 0x20 && c < 0x7F ? us_character_key(uint8_t(c)) : CharacterKey{kKeyNone, 0};
 }
 
 DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
@@ -67,8 +80,9 @@ DecodedInput no_event(size_t length) {
 }
 
 // A single byte below 0x80 other than ESC. The plain key wins where a control byte is
-// also a Ctrl combination (0x09 Tab, 0x0D Enter, 0x7F Backspace); 0x08 is Ctrl+H.
-DecodedInput decode_byte(uint8_t c) {
+// also a Ctrl combination (0x09 Tab, 0x0D Enter, 0x7F Backspace); 0x08 is Ctrl+H. The
+// bytes Ctrl gives with punctuation are at the US places of that punctuation.
+DecodedInput decode_byte(uint8_t c, const KeyboardLayout& layout) {
     switch (c) {
         case 0x09:
             return event_of(1, kKeyTab, 0);
@@ -77,26 +91,26 @@ DecodedInput decode_byte(uint8_t c) {
         case 0x7F:
             return event_of(1, kKeyBackspace, 0);
         case 0x00:  // Ctrl+@, the @ being Shift+2
-            return event_of(1, 3, kModCtrl);
+            return event_of(1, kKey2, kModCtrl);
         case 0x1C:
-            return event_of(1, 43, kModCtrl);
+            return event_of(1, kKeyBackslash, kModCtrl);
         case 0x1D:
-            return event_of(1, 27, kModCtrl);
+            return event_of(1, kKeyRightBracket, kModCtrl);
         case 0x1E:  // Ctrl+^, the ^ being Shift+6
-            return event_of(1, 7, kModCtrl);
+            return event_of(1, kKey6, kModCtrl);
         case 0x1F:  // Ctrl+_, the _ being Shift+-
-            return event_of(1, 12, kModCtrl);
+            return event_of(1, kKeyMinus, kModCtrl);
         default:
             break;
     }
     if (c < 0x20) {
-        return event_of(1, character_key(uint8_t('a' + c - 1)).key, kModCtrl);
+        return event_of(1, character_key(uint32_t('a' + c - 1), layout).key, kModCtrl);
     }
-    const CharacterKey k = character_key(c);
+    const CharacterKey k = character_key(c, layout);
     if (k.key == kKeyNone) {
         return no_event(1);
     }
-    return event_of(1, k.key, k.shifted ? kModShift : 0);
+    return event_of(1, k.key, k.modifiers);
 }
 
 // Well-formed UTF-8 (the Unicode standard's table of byte sequences): the length a first
@@ -133,10 +147,11 @@ Utf8Start utf8_start(uint8_t c) {
     return {0, 0, 0};
 }
 
-// A character of two to four bytes is no key. A byte that cannot start one, or a start
-// cut short by a byte that cannot continue it, is dropped alone, so the byte that broke
-// it is decoded afresh.
-DecodedInput decode_utf8(const uint8_t* bytes, size_t length, bool complete) {
+// A character of two to four bytes is the key that types it on `layout`, or no key. A byte
+// that cannot start one, or a start cut short by a byte that cannot continue it, is dropped
+// alone, so the byte that broke it is decoded afresh.
+DecodedInput decode_utf8(const uint8_t* bytes, size_t length, bool complete,
+                         const KeyboardLayout& layout) {
     const Utf8Start start = utf8_start(bytes[0]);
     if (start.length == 0) {
         return no_event(1);
@@ -151,7 +166,14 @@ DecodedInput decode_utf8(const uint8_t* bytes, size_t length, bool complete) {
             return no_event(1);
         }
     }
-    return no_event(start.length);
+    // The first byte's value bits, then six from each continuation byte.
+    static const uint8_t kFirstByteBits[5] = {0, 0, 0x1F, 0x0F, 0x07};
+    uint32_t character = bytes[0] & kFirstByteBits[start.length];
+    for (size_t i = 1; i < start.length; ++i) {
+        character = (character << 6) | (bytes[i] & 0x3F);
+    }
+    const CharacterKey k = character_key(character, layout);
+    return k.key == kKeyNone ? no_event(start.length) : event_of(start.length, k.key, k.modifiers);
 }
 
 // Key codes of the kitty keyboard protocol's functional keys (57358 up) that the PC
@@ -177,8 +199,8 @@ constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
                                              {57407, kKeyUp},
                                              {57408, kKeyPageUp},  // KP_9
                                              {57409, kKeyDelete},  // KP_DECIMAL
-                                             {57410, 53},          // KP_DIVIDE
-                                             {57411, 55},          // KP_MULTIPLY
+                                             {57410, kKeySlash},   // KP_DIVIDE
+                                             {57411, kKeyKeypadMultiply},
                                              {57412, kKeyKeypadMinus},
                                              {57413, kKeyKeypadPlus},
                                              {57414, kKeyEnter},  // KP_ENTER
@@ -200,31 +222,29 @@ constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
                                              {57448, kKeyCtrl},  // RIGHT_CONTROL
                                              {57449, kKeyAlt}};  // RIGHT_ALT
 
-// The key of a kitty (or xterm formatOtherKeys / modifyOtherKeys) key code, with Shift
-// added for an upper-case letter or a shifted character.
-CharacterKey code_key(uint32_t code) {
+// The key of a kitty (or xterm formatOtherKeys / modifyOtherKeys) key code, a character
+// typed on `layout` or a functional key, with Shift added for an upper-case letter or a
+// shifted character.
+CharacterKey code_key(uint32_t code, const KeyboardLayout& layout) {
     switch (code) {
         case 8:
         case 127:
-            return {kKeyBackspace, false};
+            return {kKeyBackspace, 0};
         case 9:
-            return {kKeyTab, false};
+            return {kKeyTab, 0};
         case 13:
-            return {kKeyEnter, false};
+            return {kKeyEnter, 0};
         case 27:
-            return {kKeyEsc, false};
+            return {kKeyEsc, 0};
         default:
             break;
     }
-    if (code >= 0x20 && code < 0x7F) {
-        return character_key(uint8_t(code));
-    }
     for (const FunctionalKey& f : kFunctionalKeys) {
         if (f.code == code) {
-            return {f.key, false};
+            return {f.key, 0};
         }
     }
-    return {kKeyNone, false};
+    return character_key(code, layout);
 }
 
 // Keys of the legacy `CSI number ~` form.
@@ -296,13 +316,13 @@ uint8_t letter_final_key(uint8_t final) {
 uint8_t keypad_final_key(uint8_t final) {
     switch (final) {
         case 'j':
-            return 55;
+            return kKeyKeypadMultiply;
         case 'k':
             return kKeyKeypadPlus;
         case 'm':
             return kKeyKeypadMinus;
         case 'o':
-            return 53;
+            return kKeySlash;
         case 'M':
             return kKeyEnter;
         case 'n':
@@ -377,7 +397,7 @@ DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
     if (k.key == kKeyNone) {
         return no_event(length);
     }
-    const uint8_t modifiers = uint8_t(modifiers_of(modifier_field) | (k.shifted ? kModShift : 0));
+    const uint8_t modifiers = uint8_t(modifiers_of(modifier_field) | k.modifiers);
     return event_of(length, k.key, modifiers, action_of(action_field));
 }
 
@@ -390,31 +410,36 @@ bool is_terminal_reply(const uint8_t* bytes, size_t length) {
 }
 
 // A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
-DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length) {
+// A kitty key event's base-layout key (`CSI code : shifted : base ; ...`) is the key's
+// place named by the US layout: it wins over the key code, which follows the user's layout.
+DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length,
+                        const KeyboardLayout& layout) {
     if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
         return no_event(length);  // a reply to a query, not a key
     }
     const CsiFields f = parse_fields(p, n);
     if (final == 'u') {
-        return key_with(length, code_key(f.value[0][0]), f.value[1][0], f.value[1][1]);
+        const uint32_t base = f.value[0][2];
+        const CharacterKey k =
+            base != 0 ? code_key(base, kUsLayout) : code_key(f.value[0][0], layout);
+        return key_with(length, k, f.value[1][0], f.value[1][1]);
     }
     if (final == '~') {
         if (f.value[0][0] == 27) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
-            return key_with(length, code_key(f.value[2][0]), f.value[1][0], 1);
+            return key_with(length, code_key(f.value[2][0], layout), f.value[1][0], 1);
         }
-        return key_with(length, CharacterKey{tilde_key(f.value[0][0]), false}, f.value[1][0],
+        return key_with(length, CharacterKey{tilde_key(f.value[0][0]), 0}, f.value[1][0],
                         f.value[1][1]);
     }
     if (final == 'Z') {  // back tab
-        return key_with(length, CharacterKey{kKeyTab, true}, f.value[1][0], f.value[1][1]);
+        return key_with(length, CharacterKey{kKeyTab, kModShift}, f.value[1][0], f.value[1][1]);
     }
     // Letter finals carry no number but 1 before the modifiers; any other number is a
     // report (a cursor position ends in R like F3 does).
     if (f.value[0][0] > 1) {
         return no_event(length);
     }
-    return key_with(length, CharacterKey{letter_final_key(final), false}, f.value[1][0],
-                    f.value[1][1]);
+    return key_with(length, CharacterKey{letter_final_key(final), 0}, f.value[1][0], f.value[1][1]);
 }
 
 // Parameter and intermediate bytes (0x20-0x3F) of a CSI sequence: the index of the first
@@ -435,7 +460,8 @@ DecodedInput with_alt(DecodedInput inner) {
 
 // One ESC and what follows it, `length` >= 1, the second byte not ESC (decode_key takes
 // ESC ESC apart first), so no call goes deeper than one sequence.
-DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
+DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete,
+                           const KeyboardLayout& layout) {
     if (length == 1) {
         return complete ? event_of(1, kKeyEsc, 0) : no_event(0);
     }
@@ -459,9 +485,9 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
         if (end == length || bytes[end] > 0x7E || bytes[end] < 0x40) {
             // Cut short, or broken by a byte that cannot end it: ESC [ alone is Alt+[, a
             // longer start is dropped and the byte that broke it decoded next.
-            return end == 2 ? with_alt(decode_byte('[')) : no_event(end);
+            return end == 2 ? with_alt(decode_byte('[', layout)) : no_event(end);
         }
-        return decode_csi(bytes + 2, end - 2, bytes[end], end + 1);
+        return decode_csi(bytes + 2, end - 2, bytes[end], end + 1, layout);
     }
     if (second == 'O') {
         // SS3, with optional numbers before the final byte: a modifier alone (`ESC O 2 P`)
@@ -474,11 +500,11 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
             if (!complete) {
                 return no_event(0);
             }
-            return length == 2 ? with_alt(decode_byte('O')) : no_event(length);
+            return length == 2 ? with_alt(decode_byte('O', layout)) : no_event(length);
         }
         const uint8_t final = bytes[i];
         if (final < 0x40 || final > 0x7E) {
-            return i == 2 ? with_alt(decode_byte('O')) : no_event(i);
+            return i == 2 ? with_alt(decode_byte('O', layout)) : no_event(i);
         }
         const CsiFields f = parse_fields(bytes + 2, i - 2);
         const uint32_t modifier_field = f.count > 1 ? f.value[f.count - 1][0] : f.value[0][0];
@@ -486,26 +512,36 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete) {
         if (key == kKeyNone) {
             key = keypad_final_key(final);
         }
-        return key_with(i + 1, CharacterKey{key, false}, modifier_field, 1);
-    }
-    if (second == kEscape) {
-        return complete ? event_of(1, kKeyEsc, 0) : no_event(0);  // not reached
+        return key_with(i + 1, CharacterKey{key, 0}, modifier_field, 1);
     }
     if (second >= 0x80) {
-        return event_of(1, kKeyEsc, 0);  // ESC then a non-ASCII character: Esc alone
+        // ESC then a non-ASCII character: Alt with its key where the layout has one (waiting
+        // for the rest of it), otherwise Esc alone.
+        if (layout.levels[0] != nullptr) {
+            const DecodedInput inner = decode_utf8(bytes + 1, length - 1, complete, layout);
+            if (inner.length == 0) {
+                return inner;
+            }
+            if (inner.has_event) {
+                return with_alt(inner);
+            }
+        }
+        return event_of(1, kKeyEsc, 0);
     }
-    return with_alt(decode_byte(second));
+    return with_alt(decode_byte(second, layout));
 }
 
 }  // namespace
 
-DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete) {
+DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete,
+                        const KeyboardLayout& layout) {
     const uint8_t first = bytes[0];
     if (first != kEscape) {
-        return first < 0x80 ? decode_byte(first) : decode_utf8(bytes, length, complete);
+        return first < 0x80 ? decode_byte(first, layout)
+                            : decode_utf8(bytes, length, complete, layout);
     }
     if (length == 1 || bytes[1] != kEscape) {
-        return decode_escape(bytes, length, complete);
+        return decode_escape(bytes, length, complete, layout);
     }
     // ESC ESC: Alt+Esc, or Alt with the sequence that the second ESC starts. A third ESC
     // begins the next key, so a run of ESC bytes is a run of Alt+Esc.
@@ -515,7 +551,7 @@ DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete) {
     if (bytes[2] == kEscape) {
         return event_of(2, kKeyEsc, kModAlt);
     }
-    const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete);
+    const DecodedInput inner = decode_escape(bytes + 1, length - 1, complete, layout);
     if (inner.length == 0) {
         return inner;
     }

@@ -5,6 +5,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "console/linux/terminal/keyboard_layout.h"
+#include "console/scan_codes.h"
+
+// The byte that starts escape sequences, and the Esc key's.
+constexpr uint8_t kEscape = 0x1B;
+
 // Modifier bits of a key event, numbered as the kitty keyboard protocol numbers them
 // (its modifier field less one; xterm's field uses the same low three bits).
 constexpr uint8_t kModShift = 0x01;
@@ -13,42 +19,12 @@ constexpr uint8_t kModCtrl = 0x04;
 constexpr uint8_t kModCapsLock = 0x40;
 constexpr uint8_t kModNumLock = 0x80;
 
-// Keys are named by the PC keyboard's scan code of the key at that place (1-88; the
-// keypad's cursor keys and the separate ones share their code, as the BIOS reads them),
-// plus these keys that have no code of their own.
+// Keys are named by the PC keyboard's scan code of the key at that place (1-88, in
+// console/scan_codes.h; the keypad's cursor keys and the separate ones share their code, as
+// the BIOS reads them), plus these keys that have no code of their own.
 constexpr uint8_t kKeyNone = 0;  // a key the PC keyboard does not have
 constexpr uint8_t kKeyPrintScreen = 0xB7;
 constexpr uint8_t kKeyPause = 0xC5;
-// Scan codes used by name.
-constexpr uint8_t kKeyEsc = 1;
-constexpr uint8_t kKeyBackspace = 14;
-constexpr uint8_t kKeyTab = 15;
-constexpr uint8_t kKeyEnter = 28;
-constexpr uint8_t kKeyCtrl = 29;
-constexpr uint8_t kKeyLeftShift = 42;
-constexpr uint8_t kKeyRightShift = 54;
-constexpr uint8_t kKeyAlt = 56;
-constexpr uint8_t kKeySpace = 57;
-constexpr uint8_t kKeyCapsLock = 58;
-constexpr uint8_t kKeyF1 = 59;
-constexpr uint8_t kKeyF10 = 68;
-constexpr uint8_t kKeyNumLock = 69;
-constexpr uint8_t kKeyScrollLock = 70;
-constexpr uint8_t kKeyHome = 71;
-constexpr uint8_t kKeyUp = 72;
-constexpr uint8_t kKeyPageUp = 73;
-constexpr uint8_t kKeyKeypadMinus = 74;
-constexpr uint8_t kKeyLeft = 75;
-constexpr uint8_t kKeyKeypad5 = 76;
-constexpr uint8_t kKeyRight = 77;
-constexpr uint8_t kKeyKeypadPlus = 78;
-constexpr uint8_t kKeyEnd = 79;
-constexpr uint8_t kKeyDown = 80;
-constexpr uint8_t kKeyPageDown = 81;
-constexpr uint8_t kKeyInsert = 82;
-constexpr uint8_t kKeyDelete = 83;
-constexpr uint8_t kKeyF11 = 87;
-constexpr uint8_t kKeyF12 = 88;
 
 enum class KeyAction : uint8_t { kPress, kRepeat, kRelease };
 
@@ -72,7 +48,11 @@ struct DecodedInput {
 // ESC is the Esc key, ESC and a key is Alt with that key, ESC ESC is Alt+Esc (a third ESC
 // starts the next key). Reads no byte past `length`; takes time linear in the bytes it
 // looks at, and never more than one sequence's worth of them.
-DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete);
+// Characters are the keys that type them on `layout`: its own characters at their places
+// there, other ASCII characters at their US places; a kitty key event's base-layout key, where
+// the terminal sends one, is the key's place whatever the layout.
+DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete,
+                        const KeyboardLayout& layout = kUsLayout);
 
 // Most bytes kept waiting to be decoded. More than that is a flood, not typing.
 constexpr size_t kPendingInputLimit = 4096;

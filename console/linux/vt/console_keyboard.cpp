@@ -1,4 +1,5 @@
-#include "console/linux/console_keyboard.h"
+// The console's key codes to BIOS key words, with the keyboard state kept here.
+#include "console/linux/vt/console_keyboard.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ ConsoleKeyCode decode_medium_raw(const uint8_t* bytes, size_t length, bool compl
     return ConsoleKeyCode{kLongEventLength, code, pressed};
 }
 
-uint8_t console_keyboard_shift_byte(const ConsoleKeyboard& keyboard) {
+uint8_t kept_keyboard_shift_byte(const ConsoleKeyboard& keyboard) {
     uint8_t byte = keyboard.locks;
     byte |= keyboard.right_shift ? kRightShiftBit : 0;
     byte |= keyboard.left_shift ? kLeftShiftBit : 0;
@@ -116,11 +117,10 @@ ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, boo
         default:
             break;
     }
-    const uint8_t shift_byte = console_keyboard_shift_byte(keyboard);
+    const uint8_t shift_byte = kept_keyboard_shift_byte(keyboard);
     const BiosKey none = {false, 0, shift_byte};
-    const bool modifier = code == kKeyLeftShift || code == kKeyRightShift || code == kKeyCtrl ||
-                          code == kCodeRightCtrl || code == kKeyAlt || code == kCodeRightAlt ||
-                          code == kKeyCapsLock || code == kKeyNumLock || code == kKeyScrollLock;
+    const bool modifier = (code <= kLastScanCode && is_modifier_key(uint8_t(code))) ||
+                          code == kCodeRightCtrl || code == kCodeRightAlt;
     if (!pressed || modifier) {
         return ConsoleKeyResult{none, locks_changed};
     }

@@ -1,0 +1,56 @@
+// Reading the keyboard layout's sources: environment variables and the system's keyboard
+// configuration files.
+#include "console/linux/terminal/layout_sources.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "console/linux/vt/virtual_console.h"
+
+namespace {
+
+// A keyboard configuration is a few lines: what is read of a file, at most.
+constexpr size_t kConfigurationLimit = 64 * 1024;
+
+// A configuration file's text, or "" where it cannot be read.
+std::string file_text(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "";
+    }
+    std::string text;
+    char block[4096];
+    ssize_t got;
+    while (text.size() < kConfigurationLimit && (got = read(fd, block, sizeof block)) > 0) {
+        text.append(block, size_t(got));
+    }
+    close(fd);
+    return text;
+}
+
+}  // namespace
+
+LayoutSources read_layout_sources() {
+    LayoutSources sources = {};
+    sources.variable = getenv(kLayoutVariable);
+    sources.term = getenv("TERM");
+    sources.remote = getenv("SSH_CONNECTION") != nullptr;
+    sources.virtual_console = is_virtual_console(STDIN_FILENO);
+    if (!sources.remote) {
+        sources.default_keyboard = file_text(kDefaultKeyboardFile);
+        sources.xorg_keyboard = file_text(kXorgKeyboardFile);
+    }
+    return sources;
+}
+
+const LayoutChoice& run_layout_choice() {
+    static const LayoutChoice choice = choose_layout(read_layout_sources());
+    return choice;
+}
+
+const char* run_layout_note() {
+    static const std::string note =
+        layout_note(run_layout_choice(), getenv("SSH_CONNECTION") != nullptr);
+    return note.c_str();
+}

@@ -1,0 +1,55 @@
+// Window size and the too-small notice.
+#include "console/linux/terminal/window_size.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/linux/terminal/output.h"
+#include "console/linux/terminal/session_state.h"
+#include "console/linux/terminal/signals.h"
+
+bool window_is_large_enough() {
+    winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+        return true;  // a terminal that does not tell its size is taken as large enough
+    }
+    return size.ws_col >= kRenderColumns && size.ws_row >= kRenderRows;
+}
+
+// Short lines, each cut to the window's width and only as many as it has rows.
+void show_too_small_notice() {
+    winsize size = {};
+    ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+    const std::string lines[] = {
+        "qmk needs a window of at least 80x25.",
+        "Now " + std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row) +
+            ": make it larger to go on,",
+        "or press Esc to leave without changes.",
+    };
+    std::string out = "\x1b[?25l\x1b[0m\x1b[2J";
+    for (int row = 0; row < 3 && row < size.ws_row; ++row) {
+        append_cursor_move(out, row, 0);
+        out += lines[row].substr(0, size.ws_col);
+    }
+    write_text(out);
+}
+
+void handle_window_change() {
+    if (!window_changed) {
+        return;
+    }
+    window_changed = 0;
+    terminal_state.too_small = !window_is_large_enough();
+    terminal_state.shown_valid = false;
+    if (terminal_state.aborting) {
+        return;
+    }
+    if (terminal_state.too_small) {
+        terminal_state.keys.clear();
+        show_too_small_notice();
+    } else {
+        draw_wanted_screen();
+    }
+}

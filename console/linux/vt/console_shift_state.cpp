@@ -1,0 +1,34 @@
+// Asking the virtual console for its shift state and lock flags.
+#include "console/linux/vt/console_shift_state.h"
+
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "console/linux/bios_keys.h"
+
+namespace {
+
+// TIOCLINUX subcode: read the kernel's shift state.
+constexpr char kTioclinuxGetShiftState = 6;
+// KDGKBLED's lock flags, without the defaults in bits 4-6.
+constexpr char kLedFlagBits = 0x07;
+
+}  // namespace
+
+bool console_reports_shift_state() {
+    char shift_state = kTioclinuxGetShiftState;
+    return ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
+}
+
+uint8_t console_shift_state_byte() {
+    char shift_state = kTioclinuxGetShiftState;
+    char leds = 0;
+    if (ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) != 0) {
+        shift_state = 0;
+    }
+    if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0) {
+        leds = 0;
+    }
+    return kernel_shift_byte(uint8_t(shift_state), leds & kLedFlagBits);
+}
