@@ -50,10 +50,6 @@ int replace_target(const uint8_t* image, uint16_t length) {
         sys_write_error(report.reason);
         sys_write_error("\n");
     }
-    if (report.edited_copy_kept) {
-        fail("%s: edited copy kept in %s, previous file in %s\n", kTargetName, kTemporaryName,
-             kBackupName);
-    }
     return kFailureStatus;
 }
 

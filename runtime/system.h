@@ -82,10 +82,16 @@ struct WriteReport {
     // the Write is complete.
     const char* file;
     const char* reason;
-    // "QM.EXE" is missing, the edited image is in "QM.$$$" and the previous file in
-    // "QM.BAK" (only where the system cannot rename over a file).
-    bool edited_copy_kept;
 };
+
+inline WriteReport write_complete() {
+    return WriteReport{kWriteComplete, 0, 0};
+}
+
+// `file` and `reason` must stay valid to the end of the run (static storage).
+inline WriteReport write_failed(WriteFailure failure, const char* file, const char* reason) {
+    return WriteReport{failure, file, reason};
+}
 
 // Replaces the file loaded through sys_open_read with `length` bytes of `image`, the
 // previous file becoming "QM.BAK". At every instant the target is a complete image, as

@@ -27,7 +27,7 @@ struct State {
 
     // The Write: what sys_replace_target reports. When complete, "QM.BAK" becomes the
     // previous "QM.EXE" and "QM.EXE" the image, as the real sequence leaves them.
-    WriteReport replace_report = {kWriteComplete, nullptr, nullptr, false};
+    WriteReport replace_report = {kWriteComplete, nullptr, nullptr};
     std::vector<uint8_t> replaced_image;  // the image the Write got
     // Asked at each standard error output: is the console still taken over?
     bool (*console_is_open)() = nullptr;

@@ -212,30 +212,26 @@ struct WriteFailureCase {
 };
 
 const WriteFailureCase kWriteFailures[] = {
-    {{kWriteRenameFailed, "QM.BAK", "Is a directory", false},
-     "rename failed\nQM.BAK: Is a directory\n"},
-    {{kWriteCantOpenFile, "QM.$$$", "Permission denied", false},
+    {{kWriteRenameFailed, "QM.BAK", "Is a directory"}, "rename failed\nQM.BAK: Is a directory\n"},
+    {{kWriteCantOpenFile, "QM.$$$", "Permission denied"},
      "QM.EXE: can't open the file\nQM.$$$: Permission denied\n"},
-    {{kWriteWriteFailed, "QM.$$$", "disk full", false}, "write failed\nQM.$$$: disk full\n"},
-    {{kWriteCloseFailed, "QM.$$$", "Input/output error", false},
+    {{kWriteWriteFailed, "QM.$$$", "disk full"}, "write failed\nQM.$$$: disk full\n"},
+    {{kWriteCloseFailed, "QM.$$$", "Input/output error"},
      "close failed\nQM.$$$: Input/output error\n"},
-    {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable", false},
+    {{kWriteInUse, "/tmp/x/QM.EXE", "Resource temporarily unavailable"},
      "QM.EXE: in use by another qmk, nothing written\n"
      "/tmp/x/QM.EXE: Resource temporarily unavailable\n"},
-    {{kWriteChanged, "QM.EXE", "not the file that was read", false},
+    {{kWriteChanged, "QM.EXE", "not the file that was read"},
      "QM.EXE: changed since it was read, nothing written\nQM.EXE: not the file that was read\n"},
     {{kWriteCantOpenFile,
       "/a/directory/with/a/name/longer/than/any/message/buffer/of/the/program/would/hold/"
       "without/cutting/it/short/somewhere/in/the/middle/QM.$$$",
-      "Permission denied", false},
+      "Permission denied"},
      "QM.EXE: can't open the file\n/a/directory/with/a/name/longer/than/any/message/buffer/of/"
      "the/program/would/hold/without/cutting/it/short/somewhere/in/the/middle/QM.$$$: "
      "Permission denied\n"},
-    {{kWriteNotConfirmed, ".", "Input/output error", false},
+    {{kWriteNotConfirmed, ".", "Input/output error"},
      "QM.EXE: the new file is in place but not confirmed on the disk\n.: Input/output error\n"},
-    {{kWriteRenameFailed, "QM.EXE", "DOS error 83", true},
-     "rename failed\nQM.EXE: DOS error 83\n"
-     "QM.EXE: edited copy kept in QM.$$$, previous file in QM.BAK\n"},
 };
 
 TEST_F(Flow, EveryWriteFailurePrintsItsLinesAfterTheConsoleIsClosed) {

@@ -49,7 +49,7 @@ struct Span {
 WriteReport outcome;
 
 bool fail(WriteFailure failure, const char* file, const char* reason) {
-    outcome = WriteReport{failure, file, reason, false};
+    outcome = write_failed(failure, file, reason);
     return false;
 }
 
@@ -266,7 +266,7 @@ void restore_earlier_backup(bool earlier_moved) {
 // then reads back as QM.BAK. The Write's failure stays the one reported.
 bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
     const WriteReport failure = outcome;
-    outcome = WriteReport{kWriteComplete, 0, 0, false};
+    outcome = write_complete();
     const int target = sys_open_read_write(kTargetName);
     if (target >= 0) {
         const int backup = sys_open_read(kBackupName);
@@ -353,7 +353,7 @@ void replace_held(const uint8_t* image, uint16_t length) {
 }  // namespace
 
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
-    outcome = WriteReport{kWriteComplete, 0, 0, false};
+    outcome = write_complete();
     sys_hold_termination();
     replace_held(image, length);
     sys_release_termination();

@@ -7,15 +7,6 @@
 
 #include "runtime/system.h"
 
-inline WriteReport write_complete() {
-    return WriteReport{kWriteComplete, nullptr, nullptr, false};
-}
-
-// `file` and `reason` must stay valid to the end of the run (static storage).
-inline WriteReport write_failed(WriteFailure failure, const char* file, const char* reason) {
-    return WriteReport{failure, file, reason, false};
-}
-
 // The reason is the system's text for the error number `error`.
 inline WriteReport write_failed_with(WriteFailure failure, const char* file, int error) {
     return write_failed(failure, file, strerror(error));

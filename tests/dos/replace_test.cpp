@@ -444,7 +444,6 @@ TEST_F(DosWrite, CompleteWriteLeavesThePreviousFileAsBackupAndNothingElse) {
         const WriteReport report = write();
         EXPECT_EQ(report.failure, kWriteComplete);
         EXPECT_EQ(report.file, nullptr);
-        EXPECT_FALSE(report.edited_copy_kept);
         const std::map<std::string, Bytes> expected = {{"QM.BAK", kPrevious}, {"QM.EXE", kEdited}};
         EXPECT_EQ(describe(dos.files), describe(expected));
         EXPECT_GT(dos.largest_read, 0) << "the written copy was not read back";
@@ -585,7 +584,6 @@ TEST_F(DosWrite, EachFailureLeavesTheTargetAndTheEarlierBackupAsTheyWere) {
         EXPECT_EQ(report.failure, c.failure);
         EXPECT_STREQ(report.file, c.file);
         EXPECT_STREQ(report.reason, c.reason);
-        EXPECT_FALSE(report.edited_copy_kept);
         const std::map<std::string, Bytes> expected = {{"QM.BAK", kEarlierBackup},
                                                        {"QM.EXE", kPrevious}};
         EXPECT_EQ(describe(dos.files), describe(expected));
@@ -602,7 +600,6 @@ TEST_F(DosWrite, TargetThatCannotBePutBackKeepsThePreviousFileInTheBackup) {
     EXPECT_EQ(report.failure, kWriteWriteFailed);
     EXPECT_STREQ(report.file, "QM.EXE");
     EXPECT_STREQ(report.reason, "write fault");
-    EXPECT_FALSE(report.edited_copy_kept);
     const std::map<std::string, Bytes> expected = {
         {"QM.BAK", kPrevious}, {"QM.BK$", kEarlierBackup}, {"QM.EXE", kPrevious}};
     EXPECT_EQ(describe(dos.files), describe(expected));
