@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/flow.h"
 #include "app/usage.h"
+#include "console/session.h"
 #include "runtime/posix/dos_names.h"
 #include "runtime/posix/target_directory.h"
 #include "runtime/system.h"
@@ -39,10 +40,15 @@ int finish_output(bool written) {
     return kSuccessStatus;
 }
 
-// The usage line, then the help text; each further line of the help is one more write.
+// The usage line, the help text, and last the keyboard layout that keys will be read with
+// and where that choice came from, so that a wrong guess shows before the editor starts.
 int print_help() {
     bool written = write_output(kUsageLine);
     written = written && write_output(kHelpText);
+    const char* layout = keyboard_layout_note();
+    if (layout != nullptr) {
+        written = written && write_output("\n") && write_output(layout) && write_output("\n");
+    }
     return finish_output(written);
 }
 

@@ -128,10 +128,10 @@ def run_in_terminal(cwd, arguments=(), edit=True, during=None):
     return Run(status, None, errors, b"Old Hot Key:" in run.output)
 
 
-def run_plain(cwd, arguments=(), stdout=subprocess.PIPE):
+def run_plain(cwd, arguments=(), stdout=subprocess.PIPE, env=None):
     """qmk with `arguments` in `cwd`, without a terminal."""
     result = subprocess.run([QMK] + list(arguments), cwd=cwd, stdin=subprocess.DEVNULL,
-                            stdout=stdout, stderr=subprocess.PIPE, timeout=30)
+                            stdout=stdout, stderr=subprocess.PIPE, timeout=30, env=env)
     output = result.stdout.decode() if result.stdout is not None else None
     return Run(result.returncode, output, result.stderr.decode(), False)
 
@@ -406,6 +406,25 @@ class Arguments(Case):
                 self.assertIn("  -V, --version  show the version and exit\n", lines)
                 self.assertNotIn("\x1b", run.output, "nothing drawn")
         self.assertEqual(shown(tree(directory)), shown({"QM.EXE": IMAGE}))
+
+    def test_help_ends_with_the_keyboard_layout_and_where_it_came_from(self):
+        directory = self.fresh({})
+        plain = {k: v for k, v in os.environ.items()
+                 if k not in ("QMK_KEYBOARD_LAYOUT", "SSH_CONNECTION")}
+        cases = [
+            ({"QMK_KEYBOARD_LAYOUT": "de"},
+             "Keys are read with the keyboard layout de, from QMK_KEYBOARD_LAYOUT\n"),
+            ({"QMK_KEYBOARD_LAYOUT": "fr(bepo)", "SSH_CONNECTION": "10.0.0.1 22 10.0.0.2 22"},
+             "Keys are read with the keyboard layout fr(bepo), from QMK_KEYBOARD_LAYOUT\n"),
+            ({"SSH_CONNECTION": "10.0.0.1 22 10.0.0.2 22"},
+             "Keys are read with the keyboard layout us, the default (over SSH; name yours "
+             "with QMK_KEYBOARD_LAYOUT)\n"),
+        ]
+        for variables, last_line in cases:
+            with self.subTest(variables=variables):
+                run = run_plain(directory, ["--help"], env=dict(plain, **variables))
+                self.assertEqual((run.status, run.errors), (0, ""))
+                self.assertEqual(run.output.splitlines(keepends=True)[-1], last_line)
 
     def test_an_unwritable_standard_output_is_a_failure(self):
         directory = self.fresh({})
