@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "terminal"))
 import qmk_terminal  # noqa: E402
+from write_safety_test import sequence_calls  # noqa: E402
 
 QMK = os.environ.get("QMK_BINARY", "")
 DRIVER = os.environ.get("QMK_WRITE_DRIVER", "")
@@ -298,29 +299,6 @@ def run_driver(directory, faults=()):
     return result.returncode, result.stderr.decode()
 
 
-def write_calls(directory):
-    """The system calls of one Write, from taking the lock to giving it back, as (name,
-    occurrence of that name in the whole run), for strace's when=."""
-    trace = os.path.join(directory, "..", "trace.txt")
-    subprocess.run(["strace", "-f", "-qq", "-o", trace, "--", DRIVER], cwd=directory,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True, timeout=120)
-    counts, calls, inside = {}, [], False
-    with open(trace) as f:
-        for line in f:
-            match = re.match(r"^\d+\s+(\w+)\(", line)
-            if not match:
-                continue
-            name = match.group(1)
-            counts[name] = counts.get(name, 0) + 1
-            inside = inside or (name == "flock" and "LOCK_EX" in line)
-            if inside:
-                calls.append((name, counts[name]))
-            if name == "flock" and "LOCK_UN" in line:
-                break
-    os.remove(trace)
-    return calls
-
 
 class KillWithNamesInAnyCase(Case):
     def test_kill_before_each_call_of_the_write(self):
@@ -332,7 +310,7 @@ class KillWithNamesInAnyCase(Case):
             self.fail("QMK_WRITE_DRIVER must name the write driver")
         start = {"qm.exe": IMAGE, "Qm.Bak": EARLIER_BACKUP, "QM.$$$": STALE, "QM.BK$": STALE}
         allowed = {"qm.exe", "Qm.Bak", "QM.$$$", "QM.BK$", "qm.$$$", "qm.bk$"}
-        calls = write_calls(self.fresh(start))
+        calls = sequence_calls(self.fresh(start))
         self.assertIn("getdents64", [name for name, _ in calls],
                       "the names are looked up under the lock")
         self.assertIn(("renameat2", 1), calls, "the trace shows the backup's exchange")

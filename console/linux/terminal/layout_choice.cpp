@@ -27,21 +27,28 @@ std::string unquoted(std::string value) {
     return value;
 }
 
+// The line of `text` that starts at `*start`, trimmed; `*start` moves past it. Callers
+// loop while `*start` < text.size().
+std::string next_line(const std::string& text, size_t* start) {
+    size_t end = text.find('\n', *start);
+    if (end == std::string::npos) {
+        end = text.size();
+    }
+    const std::string line = trimmed(text.substr(*start, end - *start));
+    *start = end + 1;
+    return line;
+}
+
 // The value of `VARIABLE=value` lines (the last one wins, as in the shell).
 std::string shell_value(const std::string& text, const char* variable) {
     std::string value;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = trimmed(text.substr(start, end - start));
+        const std::string line = next_line(text, &start);
         const size_t length = strlen(variable);
         if (line.compare(0, length, variable) == 0 && line.size() > length && line[length] == '=') {
             value = unquoted(line.substr(length + 1));
         }
-        start = end + 1;
     }
     return value;
 }
@@ -65,12 +72,7 @@ std::string xorg_option(const std::string& text, const char* name) {
     std::string value;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+        const std::string line = next_line(text, &start);
         if (!same_name(line.substr(0, 6), "Option")) {
             continue;
         }
