@@ -1,3 +1,4 @@
+// The small formatter of format.h; its numbers are printed with 32-bit arithmetic only.
 #include "runtime/format.h"
 
 namespace {
