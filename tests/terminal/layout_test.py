@@ -17,7 +17,7 @@ import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import terminal_table  # noqa: E402
-from terminal_table import Failure, TerminalRun, WindowTooSmall, describe  # noqa: E402
+from terminal_table import Failure, TerminalRun, describe, start_round  # noqa: E402
 
 ALT_L = 64
 # X key codes of the evdev map (the US place), and what F10 writes on a PC after Alt with
@@ -43,17 +43,8 @@ def measure(terminal, layout, qmk, make_target):
     failures = []
     try:
         for place, keycode, expected in PLACES:
-            try:
-                run.start_round()
-            except WindowTooSmall as small:
-                # A round that started before the terminal had its window size (a loaded
-                # machine): the terminal starts again.
-                print("  (the window's text area was %s: %s starts again)" % (small, terminal),
-                      flush=True)
-                run.close()
-                run = TerminalRun(terminal, qmk, make_target, layout=layout,
-                                  environment=environment)
-                run.start_round()
+            run = start_round(run, lambda: TerminalRun(terminal, qmk, make_target,
+                                                       layout=layout, environment=environment))
             run.x.xdotool("keydown", ALT_L, "key", "--delay", "80", keycode, "keyup", ALT_L)
             run.settle()
             got = run.finish_round()

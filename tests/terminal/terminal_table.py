@@ -376,21 +376,29 @@ class TerminalRun:
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
+def start_round(run, restart):
+    """Starts a round of `run` and returns the run that holds it: a terminal whose window's
+    text area came out too small (its size not yet set on a loaded machine) is closed, and
+    `restart()` makes a fresh one for the rest."""
+    try:
+        run.start_round()
+        return run
+    except WindowTooSmall as small:
+        print("  (the window's text area was %s: %s starts again)" % (small, run.name),
+              flush=True)
+        run.close()
+        run = restart()
+        run.start_round()
+        return run
+
+
 def measure(name, qmk, make_target):
     """name -> {combination: result} for one terminal."""
     run = TerminalRun(name, qmk, make_target)
     results = {}
     try:
         for combo, held, key, _ in COMBOS:
-            try:
-                run.start_round()
-            except WindowTooSmall as small:
-                # The terminal starts afresh for the rest.
-                print("  (the window's text area became %s: %s starts again)" % (small, name),
-                      flush=True)
-                run.close()
-                run = TerminalRun(name, qmk, make_target)
-                run.start_round()
+            run = start_round(run, lambda: TerminalRun(name, qmk, make_target))
             run.press(held, key)
             results[combo] = run.finish_round()
             print("  %-20s %s" % (combo, describe(results[combo])), flush=True)
