@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         out << key << ", ";
     }
     out << "};\n\n";
-    out << "const LayoutRow kLayoutRows[] = {\n";
+    out << "alignas(kLayoutRowsAlignment) const LayoutRow kLayoutRows[] = {\n";
     for (const Row& row : rows) {
         out << "    {{";
         for (unsigned character : row) {

@@ -16,6 +16,10 @@ struct LayoutRow {
     uint16_t characters[kLayoutRowLength];
 };
 extern const LayoutRow kLayoutRows[];
+// The rows start on a 64 KB boundary: the kernel maps a file's pages in 64 KB windows around
+// each page a program touches, so rows that fill whole windows of their own stay out of
+// memory until a layout is used (for a US keyboard, never).
+constexpr size_t kLayoutRowsAlignment = 65536;
 
 // Levels of a layout: 0 plain, 1 with Shift, 2 with AltGr, 3 with AltGr and Shift.
 constexpr size_t kLayoutLevels = 4;
