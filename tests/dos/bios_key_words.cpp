@@ -5,7 +5,7 @@
 // bios_key_word returns, as four hexadecimal digits (0000: no key).
 #include <cstdio>
 
-#include "console/linux/bios_keys.h"
+#include "console/pc_keyboard.h"
 
 int main() {
     unsigned scan = 0;

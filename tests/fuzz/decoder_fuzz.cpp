@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "console/linux/bios_keys.h"
+#include "console/pc_keyboard.h"
 #include "console/linux/terminal/key_decoder.h"
 #include "tests/fuzz/bios_key_record.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/linux/vt/console_shift_bits.h"
 #include "tests/shift_bits.h"
 
 namespace {
@@ -150,6 +151,52 @@ TEST(ConsoleKeyboard, LockFlags) {
     EXPECT_EQ(led_flags_given_back(0x07, 0x20), 0x26);
     EXPECT_EQ(led_flags_given_back(0x00, 0x27), 0x21);
     EXPECT_EQ(led_flags_given_back(0x01, 0x00), 0x00);
+}
+
+TEST(ConsoleShiftByte, KernelStateAndLeds) {
+    struct Case {
+        int kernel;
+        int leds;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {1 << 0 | 1 << 5, 0, RS},    // Shift, right side
+        {1 << 0 | 1 << 4, 0, LS},    // Shift, left side
+        {1 << 0, 0, LS},             // Shift, side unknown
+        {1 << 2 | 1 << 7, 0, CTRL},  // right Ctrl
+        {1 << 3, 0, ALT},
+        {1 << 1, 0, 0},  // AltGr is no PC modifier
+        {0, 1, SCROLL},
+        {0, 2, NUM},
+        {0, 4, CAPS},
+        {1 << 3 | 1 << 2, 7, CTRL | ALT | SCROLL | NUM | CAPS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kernel_shift_byte(c.kernel, c.leds), c.expected)
+            << "kernel " << c.kernel << " leds " << c.leds;
+    }
+}
+
+TEST(ConsoleShiftByte, CombinedWithTheDecodedKey) {
+    struct Case {
+        const char* what;
+        uint8_t decoded;
+        uint8_t console;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"console's right Shift beats the bytes' left Shift", LS, RS, RS},
+        {"bytes' Shift kept when the console shows none", LS, NUM, LS | NUM},
+        {"Alt from an ESC prefix", ALT, 0, ALT},
+        {"Ctrl from a control byte, locks from the console", CTRL, CAPS | SCROLL,
+         CTRL | CAPS | SCROLL},
+        {"the console's Alt", 0, ALT, ALT},
+        {"the bytes' locks are not the console's", CAPS, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(combine_console_shift_byte(c.decoded, c.console), c.expected) << c.what;
+    }
 }
 
 }  // namespace

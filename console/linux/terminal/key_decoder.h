@@ -5,34 +5,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "console/key_event.h"
 #include "console/linux/terminal/keyboard_layout.h"
-#include "console/scan_codes.h"
 
 // The byte that starts escape sequences, and the Esc key's.
 constexpr uint8_t kEscape = 0x1B;
-
-// Modifier bits of a key event, numbered as the kitty keyboard protocol numbers them
-// (its modifier field less one; xterm's field uses the same low three bits).
-constexpr uint8_t kModShift = 0x01;
-constexpr uint8_t kModAlt = 0x02;
-constexpr uint8_t kModCtrl = 0x04;
-constexpr uint8_t kModCapsLock = 0x40;
-constexpr uint8_t kModNumLock = 0x80;
-
-// Keys are named by the PC keyboard's scan code of the key at that place (1-88, in
-// console/scan_codes.h; the keypad's cursor keys and the separate ones share their code, as
-// the BIOS reads them), plus these keys that have no code of their own.
-constexpr uint8_t kKeyNone = 0;  // a key the PC keyboard does not have
-constexpr uint8_t kKeyPrintScreen = 0xB7;
-constexpr uint8_t kKeyPause = 0xC5;
-
-enum class KeyAction : uint8_t { kPress, kRepeat, kRelease };
-
-struct KeyEvent {
-    uint8_t key;        // scan code 1-88 or one of the kKey values above
-    uint8_t modifiers;  // kMod bits; lock bits only where the terminal reports them
-    KeyAction action;
-};
 
 struct DecodedInput {
     // Bytes used, from the start. 0: the bytes begin a sequence that is not complete yet.

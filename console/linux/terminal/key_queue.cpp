@@ -9,6 +9,7 @@
 #include "console/linux/terminal/session_state.h"
 #include "console/linux/terminal/timers.h"
 #include "console/linux/vt/console_shift_state.h"
+#include "console/linux/vt/console_shift_bits.h"
 #include "console/linux/vt/virtual_console.h"
 
 namespace {

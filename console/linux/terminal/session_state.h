@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "console/linux/bios_keys.h"
+#include "console/pc_keyboard.h"
 #include "console/linux/terminal/keyboard_layout.h"
 #include "console/linux/terminal/keyboard_query.h"
 #include "console/linux/terminal/screen_render.h"

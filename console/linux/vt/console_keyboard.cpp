@@ -1,6 +1,8 @@
 // The console's key codes to BIOS key words, with the keyboard state kept here.
 #include "console/linux/vt/console_keyboard.h"
 
+#include "console/linux/vt/console_shift_bits.h"
+
 namespace {
 
 // Bit 7 of a medium-raw byte: the key was released.

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "console/linux/bios_keys.h"
+#include "console/pc_keyboard.h"
 
 // One key event of the medium-raw byte stream: a Linux key code (1-16383; 1-88 are the PC's
 // scan codes, the keys of the enhanced keyboard have codes of their own from 96 on).

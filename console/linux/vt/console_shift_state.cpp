@@ -5,7 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/linux/bios_keys.h"
+#include "console/linux/vt/console_shift_bits.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "console/linux/vt/console_guardian.h"
 #include "console/linux/vt/console_keyboard.h"
+#include "console/linux/vt/console_shift_bits.h"
 #include "console/linux/vt/console_screen.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The BIOS key words and shift bytes that key events become.
-#include "console/linux/bios_keys.h"
+#include "console/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +191,7 @@ TEST(ApplyKeyEvent, ShiftSidesLocksAndReleases) {
          0},
         {"Esc with Caps Lock", {{kKeyEsc, kModCapsLock, P}}, true, 0x011B, CAPS},
         {"F10 with Num Lock", {{kKeyF10, kModNumLock, P}}, true, 0x4400, NUM},
+        {"A with Scroll Lock", {{30, kModScrollLock, P}}, true, 0x1E61, SCROLL},
         {"Ctrl+Alt+T", {{20, kModCtrl | kModAlt, P}}, true, 0x1400, CTRL | ALT},
         {"release gives no key", {{30, 0, P}, {30, 0, R}}, false, 0, 0},
         {"repeat is a key", {{30, 0, P}, {30, 0, T}}, true, 0x1E61, 0},
@@ -209,52 +210,6 @@ TEST(ApplyKeyEvent, ShiftSidesLocksAndReleases) {
         EXPECT_EQ(last.is_key, c.is_key) << c.what;
         EXPECT_EQ(last.word, c.word) << c.what;
         EXPECT_EQ(last.shift_byte, c.shift_byte) << c.what;
-    }
-}
-
-TEST(ConsoleShiftByte, KernelStateAndLeds) {
-    struct Case {
-        int kernel;
-        int leds;
-        uint8_t expected;
-    };
-    const Case cases[] = {
-        {0, 0, 0},
-        {1 << 0 | 1 << 5, 0, RS},    // Shift, right side
-        {1 << 0 | 1 << 4, 0, LS},    // Shift, left side
-        {1 << 0, 0, LS},             // Shift, side unknown
-        {1 << 2 | 1 << 7, 0, CTRL},  // right Ctrl
-        {1 << 3, 0, ALT},
-        {1 << 1, 0, 0},  // AltGr is no PC modifier
-        {0, 1, SCROLL},
-        {0, 2, NUM},
-        {0, 4, CAPS},
-        {1 << 3 | 1 << 2, 7, CTRL | ALT | SCROLL | NUM | CAPS},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(kernel_shift_byte(c.kernel, c.leds), c.expected)
-            << "kernel " << c.kernel << " leds " << c.leds;
-    }
-}
-
-TEST(ConsoleShiftByte, CombinedWithTheDecodedKey) {
-    struct Case {
-        const char* what;
-        uint8_t decoded;
-        uint8_t console;
-        uint8_t expected;
-    };
-    const Case cases[] = {
-        {"console's right Shift beats the bytes' left Shift", LS, RS, RS},
-        {"bytes' Shift kept when the console shows none", LS, NUM, LS | NUM},
-        {"Alt from an ESC prefix", ALT, 0, ALT},
-        {"Ctrl from a control byte, locks from the console", CTRL, CAPS | SCROLL,
-         CTRL | CAPS | SCROLL},
-        {"the console's Alt", 0, ALT, ALT},
-        {"the bytes' locks are not the console's", CAPS, 0, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(combine_console_shift_byte(c.decoded, c.console), c.expected) << c.what;
     }
 }
 

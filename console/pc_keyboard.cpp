@@ -1,19 +1,8 @@
 // The BIOS key table (int 16h AH=00h words by scan code and shift state) and the shift-state
-// byte as the terminal platforms learn it.
-#include "console/linux/bios_keys.h"
+// byte as the platforms without a BIOS learn it from key events.
+#include "console/pc_keyboard.h"
 
 namespace {
-
-// Each lock's bit in the shift byte and in the console's lock flags.
-struct LockLed {
-    uint8_t lock_bit;
-    int led_flag;  // LED_SCR 1, LED_NUM 2, LED_CAP 4
-};
-constexpr LockLed kLockLeds[] = {
-    {kScrollLockBit, 1},
-    {kNumLockBit, 2},
-    {kCapsLockBit, 4},
-};
 
 // How a lock turns Shift round on a key.
 enum class LockKind : uint8_t {
@@ -187,6 +176,7 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
         shift_byte |= (event.modifiers & kModAlt) ? kAltBit : 0;
         shift_byte |= (event.modifiers & kModCapsLock) ? kCapsLockBit : 0;
         shift_byte |= (event.modifiers & kModNumLock) ? kNumLockBit : 0;
+        shift_byte |= (event.modifiers & kModScrollLock) ? kScrollLockBit : 0;
     }
     state.shift_byte = shift_byte;
     if (!down || modifier_key) {
@@ -196,52 +186,7 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
     return BiosKey{word != 0, word, shift_byte};
 }
 
-uint8_t locks_from_led_flags(int led_flags) {
-    uint8_t locks = 0;
-    for (const LockLed& pair : kLockLeds) {
-        locks |= (led_flags & pair.led_flag) ? pair.lock_bit : 0;
-    }
-    return locks;
-}
-
-int led_flags_from_locks(uint8_t locks) {
-    int flags = 0;
-    for (const LockLed& pair : kLockLeds) {
-        flags |= (locks & pair.lock_bit) ? pair.led_flag : 0;
-    }
-    return flags;
-}
-
 bool is_modifier_key(uint8_t key) {
     return key == kKeyLeftShift || key == kKeyRightShift || key == kKeyCtrl || key == kKeyAlt ||
            key == kKeyCapsLock || key == kKeyNumLock || key == kKeyScrollLock;
-}
-
-uint8_t kernel_shift_byte(int kernel_shift_state, int led_flags) {
-    // Kernel shift-state bits (KG_SHIFT, KG_CTRL, KG_ALT, KG_SHIFTL, KG_SHIFTR, KG_CTRLL,
-    // KG_CTRLR) and LED flags (LED_SCR, LED_NUM, LED_CAP).
-    constexpr int kShift = 1 << 0;
-    constexpr int kCtrl = 1 << 2;
-    constexpr int kAlt = 1 << 3;
-    constexpr int kShiftLeft = 1 << 4;
-    constexpr int kShiftRight = 1 << 5;
-    constexpr int kCtrlLeft = 1 << 6;
-    constexpr int kCtrlRight = 1 << 7;
-    uint8_t byte = 0;
-    byte |= (kernel_shift_state & kShiftLeft) ? kLeftShiftBit : 0;
-    byte |= (kernel_shift_state & kShiftRight) ? kRightShiftBit : 0;
-    if ((kernel_shift_state & kShift) && (byte & kShiftBits) == 0) {
-        byte |= kLeftShiftBit;
-    }
-    byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kCtrlBit : 0;
-    byte |= (kernel_shift_state & kAlt) ? kAltBit : 0;
-    return uint8_t(byte | locks_from_led_flags(led_flags));
-}
-
-uint8_t combine_console_shift_byte(uint8_t decoded, uint8_t console) {
-    uint8_t byte = uint8_t(console | (decoded & (kCtrlBit | kAltBit)));
-    if ((console & kShiftBits) == 0) {
-        byte |= decoded & kShiftBits;
-    }
-    return byte;
 }

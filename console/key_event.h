@@ -1,0 +1,34 @@
+// A key event as a platform learns it: the key's place, the modifiers and locks it reports,
+// and whether the key went down, repeats or came up. What the terminal decoders, the
+// browser page and the other key sources hand to the PC keyboard model (console/pc_keyboard).
+#pragma once
+
+#include <stdint.h>
+
+#include "console/scan_codes.h"
+
+// Modifier bits of a key event, numbered as the kitty keyboard protocol numbers them (its
+// modifier field less one; xterm's field uses the same low three bits). Kitty's Super bit
+// (0x08) has no PC key: it carries Scroll Lock instead, which only the sources that know
+// the lock (the browser, Windows Terminal) report.
+constexpr uint8_t kModShift = 0x01;
+constexpr uint8_t kModAlt = 0x02;
+constexpr uint8_t kModCtrl = 0x04;
+constexpr uint8_t kModScrollLock = 0x08;
+constexpr uint8_t kModCapsLock = 0x40;
+constexpr uint8_t kModNumLock = 0x80;
+
+// Keys are named by the PC keyboard's scan code of the key at that place (1-88, in
+// console/scan_codes.h; the keypad's cursor keys and the separate ones share their code, as
+// the BIOS reads them), plus these keys that have no code of their own.
+constexpr uint8_t kKeyNone = 0;  // a key the PC keyboard does not have
+constexpr uint8_t kKeyPrintScreen = 0xB7;
+constexpr uint8_t kKeyPause = 0xC5;
+
+enum class KeyAction : uint8_t { kPress, kRepeat, kRelease };
+
+struct KeyEvent {
+    uint8_t key;        // scan code 1-88 or one of the kKey values above
+    uint8_t modifiers;  // kMod bits; lock bits only where the source reports them
+    KeyAction action;
+};
