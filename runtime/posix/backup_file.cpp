@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include "runtime/posix/file_copy.h"
+#include "runtime/posix/file_identity.h"
 #include "runtime/posix/loaded_target.h"
 #include "runtime/posix/write_report.h"
 
 namespace {
-
-constexpr mode_t kPermissionBits = 0777;
 
 // True when renameat2 cannot exchange on this file system (FAT through FUSE, some network
 // file systems): the backup is then renamed over the earlier one.
@@ -28,11 +27,11 @@ WriteReport build_backup(const BackupNames& names, int original, bool copy_only)
     if (!copy_only && linkat(loaded.directory, loaded.name, AT_FDCWD, names.build, 0) == 0) {
         return write_complete();
     }
-    const CopyMode metadata = {loaded.identity.st_mode & kPermissionBits, original,
-                               &loaded.identity.st_mtim};
+    const NewFileMetadata metadata = {loaded.identity.st_mode & kPermissionBits, original,
+                                      &loaded.identity.st_mtim};
     int identity_error = 0;  // a backup keeps what it can
-    return write_copy(AT_FDCWD, names.build, names.build, loaded.bytes.data(), loaded.bytes.size(),
-                      metadata, &identity_error);
+    return write_new_file(AT_FDCWD, names.build, names.build, loaded.bytes.data(),
+                          loaded.bytes.size(), metadata, &identity_error);
 }
 
 WriteReport install_backup(const BackupNames& names, InstalledBackup* installed) {
