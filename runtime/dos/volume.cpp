@@ -1,0 +1,156 @@
+// The disk in the drive that holds the target, read directly: its identity (layout, serial
+// number, label) is kept when the target is opened and compared again before the Write's
+// first change. DOS trusts its buffers of a drive without a change line for about 2 s after
+// the last access, so the file calls alone can miss a disk that was taken out and write
+// onto one that was put in; the boot sector read here comes from the disk itself.
+//
+// The read goes past DOS's buffers and its critical-error handler to the drive's driver:
+// int 25h in its first form; the packet form where that answers 0207h (a partition of more
+// than 65535 sectors); int 21h AX=7305h where the packet form answers 0207h too (FAT32).
+// The form that worked when the target was opened is the one used again. When no form
+// works then, or what it gives is no boot sector (DOSBox's drives from host directories
+// answer without reading; network and CD drives refuse), the disk is not checked.
+#include "runtime/dos/dos_codes.h"
+#include "runtime/dos/files.h"
+#include "runtime/dos/volume_identity.h"
+
+namespace {
+
+// How the boot sector is read, in the order they are tried.
+enum class ReadForm : uint8_t { kSectorCount, kPacket, kExtended };
+
+// int 25h's answer when the drive needs the next form.
+constexpr uint16_t kNeedsNextForm = 0x0207;
+
+// The packet of int 25h's second form and of AX=7305h: the first sector (32-bit), the
+// sector count (16-bit) and the buffer's far address (offset, segment).
+constexpr uint8_t kPacketBytes = 10;
+constexpr uint8_t kPacketCountOffset = 4;
+constexpr uint8_t kPacketBufferOffset = 6;
+constexpr uint8_t kPacketSegmentOffset = 8;
+// CX for the packet forms.
+constexpr uint32_t kPacketForm = 0xFFFF;
+
+// Offset in DOS's list of lists (int 21h AH=52h) of the largest sector of any block device.
+constexpr uint16_t kLargestSectorOffset = 0x10;
+
+enum class VolumeState : uint8_t { kNotRead, kKept, kUnchecked };
+
+// The disk the target was opened on: its drive (0 = A:), the form that read its boot
+// sector and the identity that sector gave.
+VolumeState state = VolumeState::kNotRead;
+uint8_t kept_drive = 0;
+ReadForm kept_form = ReadForm::kSectorCount;
+uint8_t kept_identity[kVolumeIdentityBytes];
+
+uint16_t data_segment() {
+    uint16_t segment;
+    asm volatile("mov %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+void put_word(uint8_t* bytes, uint8_t offset, uint16_t value) {
+    bytes[offset] = uint8_t(value);
+    bytes[offset + 1] = uint8_t(value >> 8);
+}
+
+// The current drive (int 21h AH=19h), 0 = A:.
+uint8_t current_drive() {
+    uint32_t ax = 0x1900;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    return uint8_t(ax);
+}
+
+// True when DOS's largest sector fits the buffer: no driver can then hand back more.
+bool sectors_fit() {
+    uint32_t ax = 0x5200;
+    uint32_t bx = 0;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es:%c2(%%bx), %%ax\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx)
+                 : "i"(kLargestSectorOffset)
+                 : "memory");
+    return uint16_t(ax) <= kBootSectorBytes;
+}
+
+// Reads sector 0 of the kept drive by the kept form and takes `identity` from it. Returns
+// true when the read worked, with `*is_boot_sector` telling whether the sector was a boot
+// sector; false with the failed read's AX in `failure`. int 25h may change every register
+// but the segment registers, and leaves the flags it was called with on the stack.
+bool read_identity(uint8_t* identity, bool* is_boot_sector, uint16_t* failure) {
+    // On the stack only for the read: the check keeps no buffer of its own. Cleared, since
+    // a drive may answer without reading (DOSBox).
+    uint8_t sector[kBootSectorBytes];
+    __builtin_memset(sector, 0, sizeof sector);
+    uint8_t packet[kPacketBytes] = {};
+    put_word(packet, kPacketCountOffset, 1);
+    put_word(packet, kPacketBufferOffset, uint16_t(reinterpret_cast<uintptr_t>(sector)));
+    put_word(packet, kPacketSegmentOffset, data_segment());
+    uint32_t ax = kept_drive;
+    uint32_t bx = uint32_t(reinterpret_cast<uintptr_t>(packet));
+    uint32_t cx = kPacketForm;
+    uint32_t dx = 0;
+    bool failed;
+    if (kept_form == ReadForm::kExtended) {
+        // AX=7305h: DL the drive (1 = A:), SI=0 a read.
+        ax = 0x7305;
+        dx = kept_drive + 1u;
+        uint32_t si = 0;
+        asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
+                     : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si)
+                     :
+                     : "edi", "memory");
+    } else {
+        if (kept_form == ReadForm::kSectorCount) {
+            // CX sectors from sector DX into DS:BX.
+            bx = uint32_t(reinterpret_cast<uintptr_t>(sector));
+            cx = 1;
+        }
+        asm volatile("pushl %%ebp\n\tint $0x25\n\tpopw %%si\n\tpopl %%ebp"
+                     : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+                     :
+                     : "esi", "edi", "memory");
+    }
+    *failure = uint16_t(ax);
+    *is_boot_sector = !failed && volume_identity(sector, identity);
+    return !failed;
+}
+
+}  // namespace
+
+void sys_keep_volume() {
+    if (state != VolumeState::kNotRead) {
+        return;
+    }
+    state = VolumeState::kUnchecked;
+    if (!sectors_fit()) {
+        return;
+    }
+    kept_drive = current_drive();
+    bool is_boot_sector = false;
+    uint16_t failure = 0;
+    for (uint8_t form = 0; form <= uint8_t(ReadForm::kExtended); ++form) {
+        kept_form = ReadForm(form);
+        if (read_identity(kept_identity, &is_boot_sector, &failure) || failure != kNeedsNextForm) {
+            break;
+        }
+    }
+    if (is_boot_sector) {
+        state = VolumeState::kKept;
+    }
+}
+
+VolumeCheck sys_check_volume(uint16_t* error) {
+    if (state != VolumeState::kKept) {
+        return kVolumeSame;
+    }
+    uint8_t identity[kVolumeIdentityBytes];
+    bool is_boot_sector = false;
+    uint16_t failure = 0;
+    if (!read_identity(identity, &is_boot_sector, &failure)) {
+        *error = dos_absolute_read_error(failure);
+        return kVolumeUnreadable;
+    }
+    return is_boot_sector && __builtin_memcmp(identity, kept_identity, sizeof identity) == 0
+               ? kVolumeSame
+               : kVolumeChanged;
+}
