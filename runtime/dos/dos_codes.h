@@ -26,8 +26,10 @@ constexpr char kReadBackDiffersReason[] = "write fault";
 const char* dos_error_reason(uint16_t code);
 
 // The DOS error code for the AX of a failed direct read (int 25h, int 21h AX=7305h): AL the
-// critical error's code, AH the disk's status. A general failure with the status "no answer
-// from the drive" (80h) is a drive that is not ready.
+// critical error's code, AH the disk's status. A general failure with bit 7 of the status
+// set ("no answer from the drive"; FreeDOS, whose AH is the driver's status, sets it on every
+// failure: its floppy driver reports a missing disk as a general failure) is a drive that is
+// not ready: the read that fails here worked when the target was loaded.
 uint16_t dos_absolute_read_error(uint16_t ax);
 
 // Free bytes from int 21h AH=36h: sectors per cluster (AX), free clusters (BX) and bytes per
