@@ -22,12 +22,9 @@ enum class ReadForm : uint8_t { kSectorCount, kPacket, kExtended };
 // int 25h's answer when the drive needs the next form.
 constexpr uint16_t kNeedsNextForm = 0x0207;
 
-// The packet of int 25h's second form and of AX=7305h: the first sector (32-bit), the
-// sector count (16-bit) and the buffer's far address (offset, segment).
-constexpr uint8_t kPacketBytes = 10;
-constexpr uint8_t kPacketCountOffset = 4;
-constexpr uint8_t kPacketBufferOffset = 6;
-constexpr uint8_t kPacketSegmentOffset = 8;
+// The packet of int 25h's second form and of AX=7305h, in 16-bit words: the first sector
+// (two words, low first), the sector count, and the buffer's far address (offset, segment).
+constexpr uint8_t kPacketWords = 5;
 // CX for the packet forms.
 constexpr uint32_t kPacketForm = 0xFFFF;
 
@@ -49,11 +46,6 @@ uint16_t data_segment() {
     return segment;
 }
 
-void put_word(uint8_t* bytes, uint8_t offset, uint16_t value) {
-    bytes[offset] = uint8_t(value);
-    bytes[offset + 1] = uint8_t(value >> 8);
-}
-
 // The current drive (int 21h AH=19h), 0 = A:.
 uint8_t current_drive() {
     uint32_t ax = 0x1900;
@@ -72,19 +64,22 @@ bool sectors_fit() {
     return uint16_t(ax) <= kBootSectorBytes;
 }
 
-// Reads sector 0 of the kept drive by the kept form and takes `identity` from it. Returns
-// true when the read worked, with `*is_boot_sector` telling whether the sector was a boot
-// sector; false with the failed read's AX in `failure`. int 25h may change every register
-// but the segment registers, and leaves the flags it was called with on the stack.
-bool read_identity(uint8_t* identity, bool* is_boot_sector, uint16_t* failure) {
+// What read_identity found: the identity of a boot sector, a sector that is none, or (this
+// bit set, AX of the failed read in the low half) no sector.
+constexpr uint32_t kIdentityRead = 0;
+constexpr uint32_t kNoBootSector = 1;
+constexpr uint32_t kReadFailed = 0x10000;
+
+// Reads sector 0 of the kept drive by the kept form and takes `identity` from it. int 25h
+// may change every register but the segment registers, and leaves the flags it was called
+// with on the stack.
+uint32_t read_identity(uint8_t* identity) {
     // On the stack only for the read: the check keeps no buffer of its own. Cleared, since
     // a drive may answer without reading (DOSBox).
     uint8_t sector[kBootSectorBytes];
     __builtin_memset(sector, 0, sizeof sector);
-    uint8_t packet[kPacketBytes] = {};
-    put_word(packet, kPacketCountOffset, 1);
-    put_word(packet, kPacketBufferOffset, uint16_t(reinterpret_cast<uintptr_t>(sector)));
-    put_word(packet, kPacketSegmentOffset, data_segment());
+    const uint16_t packet[kPacketWords] = {0, 0, 1, uint16_t(reinterpret_cast<uintptr_t>(sector)),
+                                           data_segment()};
     uint32_t ax = kept_drive;
     uint32_t bx = uint32_t(reinterpret_cast<uintptr_t>(packet));
     uint32_t cx = kPacketForm;
@@ -110,9 +105,10 @@ bool read_identity(uint8_t* identity, bool* is_boot_sector, uint16_t* failure) {
                      :
                      : "esi", "edi", "memory");
     }
-    *failure = uint16_t(ax);
-    *is_boot_sector = !failed && volume_identity(sector, identity);
-    return !failed;
+    if (failed) {
+        return kReadFailed | (ax & 0xFFFF);
+    }
+    return volume_identity(sector, identity) ? kIdentityRead : kNoBootSector;
 }
 
 }  // namespace
@@ -126,15 +122,13 @@ void sys_keep_volume() {
         return;
     }
     kept_drive = current_drive();
-    bool is_boot_sector = false;
-    uint16_t failure = 0;
-    for (uint8_t form = 0; form <= uint8_t(ReadForm::kExtended); ++form) {
-        kept_form = ReadForm(form);
-        if (read_identity(kept_identity, &is_boot_sector, &failure) || failure != kNeedsNextForm) {
-            break;
-        }
+    uint32_t found = kReadFailed | kNeedsNextForm;
+    while (found == (kReadFailed | kNeedsNextForm) && kept_form <= ReadForm::kExtended) {
+        found = read_identity(kept_identity);
+        kept_form = ReadForm(uint8_t(kept_form) + 1);
     }
-    if (is_boot_sector) {
+    kept_form = ReadForm(uint8_t(kept_form) - 1);
+    if (found == kIdentityRead) {
         state = VolumeState::kKept;
     }
 }
@@ -144,13 +138,12 @@ VolumeCheck sys_check_volume(uint16_t* error) {
         return kVolumeSame;
     }
     uint8_t identity[kVolumeIdentityBytes];
-    bool is_boot_sector = false;
-    uint16_t failure = 0;
-    if (!read_identity(identity, &is_boot_sector, &failure)) {
-        *error = dos_absolute_read_error(failure);
+    const uint32_t found = read_identity(identity);
+    if (found & kReadFailed) {
+        *error = dos_absolute_read_error(uint16_t(found));
         return kVolumeUnreadable;
     }
-    return is_boot_sector && __builtin_memcmp(identity, kept_identity, sizeof identity) == 0
+    return found == kIdentityRead && __builtin_memcmp(identity, kept_identity, sizeof identity) == 0
                ? kVolumeSame
                : kVolumeChanged;
 }

@@ -21,8 +21,8 @@ constexpr uint8_t kSerialAndLabelBytes = 15;
 static_assert(kLayoutBytes + kSerialAndLabelBytes == kVolumeIdentityBytes,
               "the identity is the layout, the serial number and the label");
 
-constexpr uint16_t kSmallestSector = 512;
-constexpr uint16_t kLargestSector = 4096;
+// Sector sizes a FAT volume may have: one of the bits for 512, 1024, 2048 and 4096 bytes.
+constexpr uint16_t kSectorSizeBits = 0x1E00;
 
 bool power_of_two(uint16_t value) {
     return value != 0 && (value & (value - 1)) == 0;
@@ -36,18 +36,13 @@ uint16_t word_at(const uint8_t* sector, uint16_t offset) {
 
 bool volume_identity(const uint8_t* sector, uint8_t* identity) {
     const uint16_t bytes_per_sector = word_at(sector, kBytesPerSectorOffset);
-    if (bytes_per_sector < kSmallestSector || bytes_per_sector > kLargestSector ||
-        !power_of_two(bytes_per_sector) || !power_of_two(sector[kSectorsPerClusterOffset]) ||
-        sector[kFatCountOffset] == 0) {
+    if ((bytes_per_sector & ~kSectorSizeBits) != 0 || !power_of_two(bytes_per_sector) ||
+        !power_of_two(sector[kSectorsPerClusterOffset]) || sector[kFatCountOffset] == 0) {
         return false;
     }
     const uint16_t serial =
         word_at(sector, kSectorsPerFatOffset) == 0 ? kFat32SerialOffset : kSerialOffset;
-    for (uint8_t i = 0; i < kLayoutBytes; ++i) {
-        identity[i] = sector[kLayoutOffset + i];
-    }
-    for (uint8_t i = 0; i < kSerialAndLabelBytes; ++i) {
-        identity[kLayoutBytes + i] = sector[serial + i];
-    }
+    __builtin_memcpy(identity, sector + kLayoutOffset, kLayoutBytes);
+    __builtin_memcpy(identity + kLayoutBytes, sector + serial, kSerialAndLabelBytes);
     return true;
 }
