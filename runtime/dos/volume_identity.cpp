@@ -18,8 +18,8 @@ constexpr uint16_t kSerialOffset = 0x27;
 constexpr uint16_t kFat32SerialOffset = 0x43;
 constexpr uint8_t kSerialAndLabelBytes = 15;
 
-static_assert(kLayoutBytes + kSerialAndLabelBytes == kVolumeIdentityBytes,
-              "the identity is the layout, the serial number and the label");
+// The identity is the layout, then the serial number and the label.
+static_assert(kLayoutBytes + kSerialAndLabelBytes == kVolumeIdentityBytes);
 
 // Sector sizes a FAT volume may have: one of the bits for 512, 1024, 2048 and 4096 bytes.
 constexpr uint16_t kSectorSizeBits = 0x1E00;
