@@ -412,9 +412,6 @@ def case_temporary_is_directory(case):
 # The longest a Write may take to answer F10 once the disk has gone: the check itself takes
 # well under 2 s; a kernel reading the FAT cluster by cluster takes minutes.
 ANSWER_SECONDS = 10
-# How long the editor is open before the disk is taken out or changed: long enough that
-# DOS no longer trusts its buffers from the load, as when a user reads the screen first.
-EDITOR_SECONDS = 3
 # Texts the kernel prints when it retries or asks the user itself.
 KERNEL_RETRY_TEXTS = ("Bad FAT", "Abort", "Retry")
 
@@ -442,7 +439,6 @@ def disk_removed_case(seconds_before):
         before = case.files()
         case.start()
         case.editor()
-        time.sleep(EDITOR_SECONDS)
         case.machine.monitor("eject -f floppy1")
         time.sleep(seconds_before)
         answered = press_f10_and_time(case, "the answer to F10 without a disk")
@@ -450,7 +446,8 @@ def disk_removed_case(seconds_before):
         expect_unchanged(case, before)
         return "status 1, drive not ready, %.2f s after F10 (qemu's screen polled), files " \
                "unchanged" % answered
-    run.__doc__ = ("The floppy taken out while the editor is open, F10 %s s later: the disk "
+    run.__doc__ = ("The floppy taken out as soon as the editor shows, F10 %s s later (FreeDOS "
+                   "trusts its buffers of the drive for about 2 s after the load): the disk "
                    "itself is read, the missing disk named (\"drive not ready\") within "
                    "seconds, no retries of the kernel on the screen, nothing written."
                    % seconds_before)
