@@ -7,9 +7,10 @@
 // The read goes past DOS's buffers and its critical-error handler to the drive's driver:
 // int 25h in its first form; the packet form where that answers 0207h (a partition of more
 // than 65535 sectors); int 21h AX=7305h where the packet form answers 0207h too (FAT32).
-// The form that worked when the target was opened is the one used again. When no form
-// works then, or what it gives is no boot sector (DOSBox's drives from host directories
-// answer without reading; network and CD drives refuse), the disk is not checked.
+// DOS does not call int 24h for these reads; should one do so during the Write, the Write's
+// own handler answers Fail. The form that worked when the target was opened is used again. When no
+// form works then, or what it gives is no boot sector (DOSBox's drives from host directories answer
+// without reading; network and CD drives refuse), the disk is not checked.
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
 #include "runtime/dos/volume_identity.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kPacketForm = 0xFFFF;
 // Offset in DOS's list of lists (int 21h AH=52h) of the largest sector of any block device.
 constexpr uint16_t kLargestSectorOffset = 0x10;
 
+// Not read yet (no target opened); an identity kept; or a disk that is not checked.
 enum class VolumeState : uint8_t { kNotRead, kKept, kUnchecked };
 
 // The disk the target was opened on: its drive (0 = A:), the form that read its boot
@@ -40,6 +42,7 @@ uint8_t kept_drive = 0;
 ReadForm kept_form = ReadForm::kSectorCount;
 uint8_t kept_identity[kVolumeIdentityBytes];
 
+// The segment of every object, the stack's included (tiny model: DS = SS).
 uint16_t data_segment() {
     uint16_t segment;
     asm volatile("mov %%ds, %0" : "=r"(segment));
