@@ -43,6 +43,7 @@ enum WriteFailure : uint8_t {
     kWriteInUse,
     kWriteChanged,
     kWriteNotConfirmed,
+    kWriteDiskChanged,
 };
 
 // The line that opens the report of each failure, in the order of WriteFailure.
@@ -63,6 +64,8 @@ constexpr WriteFailureLine kWriteFailureLines[] = {
     {kWriteChanged, "QM.EXE: changed since it was read, nothing written\n"},
     // The new QM.EXE has replaced the old one, but the directory could not be flushed.
     {kWriteNotConfirmed, "QM.EXE: the new file is in place but not confirmed on the disk\n"},
+    // Another disk is in the drive QM.EXE was loaded from (DOS).
+    {kWriteDiskChanged, "QM.EXE: the disk was changed, nothing written\n"},
 };
 constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
 

@@ -59,6 +59,12 @@ const DosErrorText kDosErrorTexts[] = {
 
 constexpr uint16_t kInvalidDrive = 0xFFFF;
 
+// Critical error codes run from 0 (write-protected) to 0Fh (invalid disk change); 0Ch is a
+// general failure. Bit 7 of a direct read's status: the drive did not answer.
+constexpr uint8_t kLastCriticalError = 0x0F;
+constexpr uint8_t kGeneralFailure = 0x0C;
+constexpr uint8_t kNoAnswerStatus = 0x80;
+
 // "DOS error 65535" and its NUL.
 char unnamed_reason[16];
 
@@ -72,6 +78,17 @@ const char* dos_error_reason(uint16_t code) {
     }
     format_text(unnamed_reason, sizeof unnamed_reason, "DOS error %d", int32_t(code));
     return unnamed_reason;
+}
+
+uint16_t dos_absolute_read_error(uint16_t ax) {
+    const uint8_t code = uint8_t(ax);
+    if (code > kLastCriticalError) {
+        return ax;
+    }
+    if (code == kGeneralFailure && (ax >> 8 & kNoAnswerStatus) != 0) {
+        return kDosDriveNotReady;
+    }
+    return uint16_t(kDosCriticalErrorBase + code);
 }
 
 int64_t dos_free_bytes(uint16_t sectors_per_cluster, uint16_t free_clusters,

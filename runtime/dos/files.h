@@ -40,6 +40,21 @@ int sys_set_attributes(const char* name, uint8_t attributes);
 // drive or a critical error.
 int64_t sys_free_space();
 
+// Keeps the identity of the disk in the current drive, read from its boot sector, the first
+// time it is called: when the target is opened. Where the boot sector cannot be read
+// directly (a network or CD drive, a host directory in DOSBox), the disk is not checked.
+void sys_keep_volume();
+
+// Whether the current drive still holds the disk kept by sys_keep_volume, read from the
+// disk itself, not from DOS's buffers: the same disk (or one that is not checked), none
+// that can be read (`error` gets the DOS error code: 21 drive not ready...), or another.
+enum VolumeCheck : uint8_t {
+    kVolumeSame,
+    kVolumeUnreadable,
+    kVolumeChanged,
+};
+VolumeCheck sys_check_volume(uint16_t* error);
+
 // The DOS error code of the latest call above (or of system.h's file calls) that failed.
 // A call that met a critical error gives the critical error's own code (19 write-protected
 // disk, 21 drive not ready...), whatever code DOS returned after the handler's Fail.

@@ -1,8 +1,12 @@
 // The Write on DOS. DOS cannot rename over a file, so QM.EXE is never renamed: a verified
 // copy of it becomes the backup first, and then the bytes that changed are written into
 // QM.EXE where they stand, QM.EXE keeping its directory entry and its clusters:
-//   1. read QM.EXE's attributes: the drive check (a missing disk fails this one call with
-//      one critical error) and whether QM.EXE is read-only;
+//   0. read the disk's boot sector directly and compare it with the one read when QM.EXE
+//      was loaded: a disk taken out or changed in the editor ends the Write here, before
+//      DOS's buffers of the drive (which it may trust for seconds) are used;
+//   1. read QM.EXE's attributes: the drive check where the disk cannot be read directly (a
+//      missing disk fails this one call with one critical error) and whether QM.EXE is
+//      read-only;
 //   2. remove the stale "QM.$$$" and "QM.BK$" of an earlier, interrupted run;
 //   3. ask DOS for the free space and refuse a copy that does not fit;
 //   4. copy QM.EXE into "QM.$$$" (created exclusively) with QM.EXE's date and time, commit
@@ -12,7 +16,7 @@
 //   6. clear QM.EXE's read-only bit, write the changed span into it, commit and close it,
 //      and read it back whole against the image;
 //   7. delete "QM.BK$".
-// A failure in steps 1-5 removes "QM.$$$" and renames back what was renamed: QM.EXE and the
+// A failure in steps 0-5 removes "QM.$$$" and renames back what was renamed: QM.EXE and the
 // earlier QM.BAK are as they were. A failure in step 6 writes the previous bytes back from
 // QM.BAK; once QM.EXE reads back as the previous file, the earlier backup and the read-only
 // bit are put back too. Only when that fails as well does the previous file stay in QM.BAK.
@@ -336,6 +340,16 @@ void update_target(const uint8_t* image, uint16_t length, Span span, int attribu
 }
 
 void replace_held(const uint8_t* image, uint16_t length) {
+    uint16_t error = 0;
+    const VolumeCheck volume = sys_check_volume(&error);
+    if (volume == kVolumeChanged) {
+        fail(kWriteDiskChanged, 0, 0);
+        return;
+    }
+    if (volume == kVolumeUnreadable) {
+        fail(kWriteWriteFailed, kTargetName, dos_error_reason(error));
+        return;
+    }
     const int attributes = sys_get_attributes(kTargetName);
     if (attributes < 0) {
         fail_call(kWriteWriteFailed, kTargetName);

@@ -137,7 +137,12 @@ uint16_t program_segment() {
 }  // namespace
 
 int sys_open_read(const char* name) {
-    return dos_value(kOpenReadOnly, 0, 0, address_of(name));
+    const int handle = dos_value(kOpenReadOnly, 0, 0, address_of(name));
+    if (handle >= 0) {
+        // The first file opened is the target, whose disk the Write checks again.
+        sys_keep_volume();
+    }
+    return handle;
 }
 
 int sys_open_read_write(const char* name) {

@@ -1117,7 +1117,9 @@ def command_write(options, case):
     temporary_is_directory: a directory named QM.$$$ that cannot be removed: message 7 with
     DOS's reason, files untouched.
     fat_complete: a FAT image with room and the QM.$$$ and QM.BK$ of an interrupted run:
-    status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing else."""
+    status 0 and exactly QM.BAK = the previous file, QM.EXE = the edited one, nothing else.
+    host_complete: the same on drive C:, a directory of the host, where int 25h answers
+    without reading a sector: the check of the disk is skipped and the Write is complete."""
     display = Display()
     scenario = Scenario(options)
     drive = None
@@ -1129,7 +1131,14 @@ def command_write(options, case):
         with open(previous_path, "rb") as f:
             previous = f.read()
         commands = [r"RUN D:\QMK.COM", r"D:\SCRDUMP.COM"]
-        if case == "temporary_is_directory":
+        complete = case in ("fat_complete", "host_complete")
+        if case == "host_complete":
+            scenario.write_c("QM.EXE", previous)
+            scenario.write_c("QM.BAK", EARLIER_BACKUP)
+            scenario.write_c("QM.$$$", b"stale copy")
+            scenario.write_c("QM.BK$", b"stale backup")
+            files = scenario.snapshot_c
+        elif case == "temporary_is_directory":
             scenario.write_c("QM.EXE", previous)
             scenario.write_c("QM.BAK", EARLIER_BACKUP)
             os.mkdir(os.path.join(scenario.drive_c, "QM.$$$"))
@@ -1157,10 +1166,11 @@ def command_write(options, case):
             files = image.files
         before = files()
         scenario.write_batch(commands)
-        lines = write_with_editor(options, scenario, display, glyphs, case == "fat_complete")
+        lines = write_with_editor(options, scenario, display, glyphs, complete)
         after = files()
-        if case == "fat_complete":
-            image.check_consistent()
+        if complete:
+            if case == "fat_complete":
+                image.check_consistent()
             check(scenario.statuses() == ["0"], "status %s" % scenario.statuses())
             check(lines == [], "the Write failed: %s" % lines)
             check(sorted(after) == ["QM.BAK", "QM.EXE"], "files %s" % sorted(after))

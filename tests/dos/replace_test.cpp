@@ -64,6 +64,13 @@ struct FakeDos {
     int hold_count = 0;
     bool call_outside_hold = false;
     uint16_t largest_read = 0;
+    // What the check of the disk in the drive finds, and the error of an unreadable one.
+    VolumeCheck volume = kVolumeSame;
+    uint16_t volume_error = 0;
+    int volume_checks = 0;
+    // File calls made, and how many of them came before the disk was checked.
+    int calls = 0;
+    int calls_before_volume_check = -1;
 };
 
 FakeDos dos;
@@ -73,6 +80,7 @@ bool injected(const char* call, const std::string& name, const std::string& to =
     if (!dos.held) {
         dos.call_outside_hold = true;
     }
+    ++dos.calls;
     for (Fault& fault : dos.faults) {
         if (fault.call == call && fault.name == name && (fault.to.empty() || fault.to == to) &&
             fault.times >= 0) {
@@ -329,6 +337,16 @@ int64_t sys_free_space() {
     return dos.free_space;
 }
 
+VolumeCheck sys_check_volume(uint16_t* error) {
+    if (!dos.held) {
+        dos.call_outside_hold = true;
+    }
+    ++dos.volume_checks;
+    dos.calls_before_volume_check = dos.calls;
+    *error = dos.volume_error;
+    return dos.volume;
+}
+
 uint16_t sys_last_error() {
     return dos.last_error;
 }
@@ -379,6 +397,8 @@ protected:
         EXPECT_FALSE(dos.held) << "termination still held after the Write";
         EXPECT_FALSE(dos.call_outside_hold) << "a file call outside the held span";
         EXPECT_TRUE(dos.handles.empty()) << dos.handles.size() << " handles left open";
+        EXPECT_EQ(dos.volume_checks, 1);
+        EXPECT_EQ(dos.calls_before_volume_check, 0) << "a file call before the disk check";
         expect_whole_at_every_step();
         return report;
     }
@@ -591,6 +611,37 @@ TEST_F(DosWrite, EachFailureLeavesTheTargetAndTheEarlierBackupAsTheyWere) {
     }
 }
 
+TEST_F(DosWrite, AnotherDiskOrNoneInTheDriveEndsTheWriteBeforeAnyFileCall) {
+    // What the direct read of the disk found, and the report: no file call follows (no
+    // free-space count, nothing written on whatever disk is in the drive).
+    struct Case {
+        const char* name;
+        VolumeCheck volume;
+        uint16_t error;
+        WriteFailure failure;
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another disk", kVolumeChanged, 0, kWriteDiskChanged, nullptr, nullptr},
+        {"disk taken out", kVolumeUnreadable, 21, kWriteWriteFailed, "QM.EXE", "drive not ready"},
+        {"boot sector unreadable", kVolumeUnreadable, 23, kWriteWriteFailed, "QM.EXE",
+         "data error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        dos.volume = c.volume;
+        dos.volume_error = c.error;
+        const WriteReport report = write();
+        EXPECT_EQ(report.failure, c.failure);
+        EXPECT_STREQ(report.file, c.file);
+        EXPECT_STREQ(report.reason, c.reason);
+        EXPECT_EQ(dos.calls, 0) << "file calls after the disk check";
+        EXPECT_TRUE(dos.states.empty()) << "the directory changed";
+    }
+}
+
 TEST_F(DosWrite, TargetThatCannotBePutBackKeepsThePreviousFileInTheBackup) {
     // The changed byte reaches QM.EXE, but no commit succeeds: neither the edit nor the
     // previous bytes written back can be confirmed. The previous file stays in QM.BAK (the
@@ -628,6 +679,24 @@ TEST(DosCodes, ErrorReasons) {
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(dos_error_reason(c.first), c.second) << c.first;
+    }
+}
+
+TEST(DosCodes, DirectReadFailuresAsDosErrors) {
+    // AX of a failed int 25h or AX=7305h -> the DOS error code.
+    const std::pair<uint16_t, uint16_t> cases[] = {
+        {0x8002, 21},  // drive not ready
+        {0x810C, 21},  // FreeDOS, no disk in the floppy drive: general failure, status 81h
+        {0x800C, 21},  // no answer from the drive
+        {0x200C, 31},  // a general failure with another status stays one
+        {0x0408, 27},  // sector not found
+        {0x1004, 23},  // data error
+        {0x0207, 26},  // unknown media
+        {0x000F, 34},  // invalid disk change
+        {0x0015, 21},  // a DOS error code as AX=7305h may give it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dos_absolute_read_error(c.first), c.second) << std::hex << c.first;
     }
 }
 

@@ -409,28 +409,90 @@ def case_temporary_is_directory(case):
     return "status 1, file exists, files unchanged"
 
 
-def case_disk_removed(case):
-    """The floppy taken out while the editor is open, F10 pressed when FreeDOS no longer
-    trusts its buffers: one critical error ends the Write ("drive not ready"), with no
-    cluster-by-cluster retries ("Bad FAT I/O") and nothing written."""
-    case.floppy()
-    write_fixture(case)
-    before = case.files()
-    case.start()
-    case.editor()
-    case.machine.monitor("eject -f floppy1")
-    # FreeDOS gets no change line from this drive and trusts its buffers for about 2 s.
-    time.sleep(2.5)
+# The longest a Write may take to answer F10 once the disk has gone: the check itself takes
+# well under 2 s; a kernel reading the FAT cluster by cluster takes minutes.
+ANSWER_SECONDS = 10
+# Texts the kernel prints when it retries or asks the user itself.
+KERNEL_RETRY_TEXTS = ("Bad FAT", "Abort", "Retry")
+
+
+def press_f10_and_time(case, what):
+    """Presses F10 and waits for the batch to end; returns the seconds from F10 to the end
+    and the screen then, after checking that the kernel showed none of its retries."""
     pressed = time.monotonic()
     case.machine.keys("f10")
-    case.machine.wait_for(lambda s: s.find_row("write failed") is not None
-                          or s.find_row(machine.DONE_LINE) is not None, "a message", 120)
+    screen = case.machine.wait_for(lambda s: s.find_row(machine.DONE_LINE) is not None, what,
+                                   ANSWER_SECONDS * 6)
     seconds = time.monotonic() - pressed
-    screen_text = case.machine.screen().dump()
-    check("Bad FAT" not in screen_text, "the kernel retried cluster by cluster:\n" + screen_text)
-    case.finish("1", ["write failed", "QM.EXE: general failure"])
-    expect_unchanged(case, before)
-    return "status 1, the critical error named %.2f s after F10, files unchanged" % seconds
+    print("the run ended %.2f s after F10" % seconds)
+    shown = screen.dump()
+    for text in KERNEL_RETRY_TEXTS:
+        check(text not in shown, "the kernel shows %r:\n%s" % (text, shown))
+    check(seconds < ANSWER_SECONDS, "%.1f s from F10 to the end of the run" % seconds)
+    return seconds
+
+
+def disk_removed_case(seconds_before):
+    def run(case):
+        case.floppy()
+        write_fixture(case)
+        before = case.files()
+        case.start()
+        case.editor()
+        case.machine.monitor("eject -f floppy1")
+        time.sleep(seconds_before)
+        answered = press_f10_and_time(case, "the answer to F10 without a disk")
+        case.finish("1", ["write failed", "QM.EXE: drive not ready"])
+        expect_unchanged(case, before)
+        return "status 1, drive not ready, %.2f s after F10 (qemu's screen polled), files " \
+               "unchanged" % answered
+    run.__doc__ = ("The floppy taken out as soon as the editor shows, F10 %s s later (FreeDOS "
+                   "trusts its buffers of the drive for about 2 s after the load): the disk "
+                   "itself is read, the missing disk named (\"drive not ready\") within "
+                   "seconds, no retries of the kernel on the screen, nothing written."
+                   % seconds_before)
+    return run
+
+
+# The disk put in instead: another Quillmar's QM.EXE of the same length with other
+# settings, and a file of its own.
+OTHER_DISK_SERIAL = 0x0DD15C00
+OTHER_BLOCK = (0x1E, 0x4F, 0x30, 0x14, 0x0C)
+OTHER_NOTES = b"another disk's notes\r\n" * 50
+
+
+def disk_changed_case(seconds_before):
+    def run(case):
+        case.floppy()
+        write_fixture(case)
+        before = case.files()
+        other = os.path.join(case.directory, "other.img")
+        machine.make_floppy(other, OTHER_DISK_SERIAL)
+        machine.put_file(other, "QM.EXE", case.target(20000, 20000 - 19, OTHER_BLOCK),
+                         mtime=PREVIOUS_MTIME, directory=case.directory)
+        machine.put_file(other, "NOTES.TXT", OTHER_NOTES, directory=case.directory)
+        other_before = machine.read_files(other, directory=case.directory)
+        case.start()
+        case.editor()
+        case.machine.keys("alt", "x")
+        case.machine.wait_for(lambda s: s.row_text(7)[15:22] == "(Alt) X", "Alt+X captured")
+        case.machine.monitor("change floppy1 %s raw" % other)
+        time.sleep(seconds_before)
+        answered = press_f10_and_time(case, "the answer to F10 with another disk")
+        case.finish("1", ["QM.EXE: the disk was changed, nothing written"])
+        expect_unchanged(case, before)
+        other_after = machine.read_files(other, directory=case.directory)
+        check(other_after == other_before, "the other disk's files changed: %s -> %s" % (
+            described(other_before), described(other_after)))
+        clean, findings = machine.fsck_findings(other)
+        check(clean, "fsck.vfat -n on the other disk:\n" + findings)
+        return "status 1, the change named %.2f s after F10, both disks unchanged and " \
+               "clean" % answered
+    run.__doc__ = ("Alt+X, the floppy changed for another disk (its own QM.EXE and a file) "
+                   "while the editor is open, F10 %s s later: the change is named, nothing "
+                   "is written on either disk, and fsck.vfat -n finds both clean."
+                   % seconds_before)
+    return run
 
 
 def memory_case(enough):
@@ -620,7 +682,11 @@ CASES = {
     "nearly_full": full_disk_case(14336),
     "full": full_disk_case(0),
     "temporary_is_directory": case_temporary_is_directory,
-    "disk_removed": case_disk_removed,
+    "disk_removed_0s": disk_removed_case(0),
+    "disk_removed_1s": disk_removed_case(1),
+    "disk_removed_2_5s": disk_removed_case(2.5),
+    "disk_changed_0_5s": disk_changed_case(0.5),
+    "disk_changed_3s": disk_changed_case(3),
     "memory_short": memory_case(False),
     "memory_enough": memory_case(True),
     "fat16_hard_disk": case_fat16_hard_disk,
