@@ -13,11 +13,11 @@
 
 namespace {
 
-// The smallest range [first, end) of offsets where the two images differ; empty (first ==
-// end) when they are the same.
+// The smallest range of offsets where the two images differ: first to last, inclusive, as
+// on DOS; empty (first > last) when they are the same.
 struct ChangedRange {
     size_t first;
-    size_t end;
+    size_t last;
 };
 
 ChangedRange changed_range(const uint8_t* previous, const uint8_t* image, size_t length) {
@@ -29,7 +29,7 @@ ChangedRange changed_range(const uint8_t* previous, const uint8_t* image, size_t
     while (end > first && previous[end - 1] == image[end - 1]) {
         --end;
     }
-    return ChangedRange{first, end};
+    return ChangedRange{first, end - 1};
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ WriteReport open_for_update(int directory, const char* name, const struct stat& 
 WriteReport update_in_place(int handle, const uint8_t* previous, const uint8_t* image,
                             size_t length, const char* shown) {
     const ChangedRange range = changed_range(previous, image, length);
-    const size_t count = range.end - range.first;
+    const size_t count = range.last + 1 - range.first;
     int error = write_all_at(handle, image + range.first, count, off_t(range.first));
     if (error == 0 && fsync(handle) != 0) {
         error = errno;

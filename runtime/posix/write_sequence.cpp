@@ -80,7 +80,7 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 struct WriteNames {
     char temporary[sizeof kTemporaryName];
     char backup_name[NAME_MAX + 1];
-    char backup_build[sizeof kBackupWorkName];
+    char backup_swap[sizeof kBackupSwapName];
     BackupNames backup;
     char shown_temporary[PATH_MAX + NAME_MAX + 2];
 };
@@ -125,13 +125,13 @@ WriteReport choose_names() {
         return write_failed(kWriteChanged, shown_clash.c_str(), kSameDosNameReason);
     }
     name_in_case_of(loaded.opened_name, kTemporaryName, names.temporary);
-    name_in_case_of(loaded.opened_name, kBackupWorkName, names.backup_build);
+    name_in_case_of(loaded.opened_name, kBackupSwapName, names.backup_swap);
     name_in_case_of(loaded.opened_name, kBackupName, names.backup_name);
     char found[NAME_MAX + 1];
     if (find_dos_name(AT_FDCWD, kBackupName, found) == found) {
         snprintf(names.backup_name, sizeof names.backup_name, "%s", found);
     }
-    names.backup = BackupNames{names.backup_name, names.backup_build};
+    names.backup = BackupNames{names.backup_name, names.backup_swap};
     show_name(names.temporary, true, names.shown_temporary, sizeof names.shown_temporary);
     return write_complete();
 }
@@ -145,7 +145,7 @@ bool target_has_own_name() {
     if (is_dos_name(loaded.name, kTemporaryName)) {
         return true;
     }
-    if (!is_dos_name(loaded.name, kBackupName) && !is_dos_name(loaded.name, kBackupWorkName)) {
+    if (!is_dos_name(loaded.name, kBackupName) && !is_dos_name(loaded.name, kBackupSwapName)) {
         return false;
     }
     struct stat target_directory;
@@ -283,7 +283,7 @@ WriteReport replace_checked(int original, const uint8_t* image, uint16_t length)
         result = remove_stale(kTemporaryName, true);
     }
     if (write_ok(result)) {
-        result = remove_stale(kBackupWorkName, false);
+        result = remove_stale(kBackupSwapName, false);
     }
     if (!write_ok(result)) {
         return result;
