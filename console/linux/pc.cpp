@@ -1,19 +1,17 @@
-// The PC services on Linux, wired to the terminal platform's rooms: the 80x25 text screen
-// drawn with escape sequences (terminal/output), the keyboard read as BIOS key words through
-// the kitty keyboard protocol or the legacy forms (terminal/key_queue), on a virtual console
-// as key codes (vt/), and the speaker as the terminal bell.
+// The PC services on Linux, wired to the platform's rooms: the 80x25 text screen drawn with
+// escape sequences (output), the keyboard read as BIOS key words from the key queue that the
+// keyboard the session chose fills (linux_session: a terminal's bytes in terminal/, a virtual
+// console's key codes in vt/), and the speaker as the terminal bell.
 #include "console/pc.h"
 
 #include <string.h>
 
-#include "console/linux/terminal/input_wait.h"
-#include "console/linux/terminal/key_queue.h"
-#include "console/linux/terminal/layout_sources.h"
-#include "console/linux/terminal/output.h"
-#include "console/linux/terminal/session_state.h"
-#include "console/linux/terminal/terminal_session.h"
-#include "console/linux/terminal/timers.h"
-#include "console/linux/terminal/window_size.h"
+#include "console/linux/input_wait.h"
+#include "console/linux/linux_session.h"
+#include "console/linux/output.h"
+#include "console/linux/session_state.h"
+#include "console/linux/timers.h"
+#include "console/linux/window_size.h"
 
 namespace {
 
@@ -31,23 +29,23 @@ constexpr uint16_t kEscKeyWord = 0x011B;
 // Keys that have come, after a look at the window and the input.
 bool keys_have_come() {
     handle_window_change();
-    poll_keyboard();
+    poll_session_keys();
     handle_window_change();
-    return !terminal_state.aborting && !terminal_state.keys.empty();
+    return !session_state.aborting && !session_state.keys.empty();
 }
 
 }  // namespace
 
 const char* pc_open_console() {
-    return open_terminal_session();
+    return open_linux_session();
 }
 
 void pc_close_console() {
-    close_terminal_session();
+    close_linux_session();
 }
 
 const char* pc_keyboard_layout_note() {
-    return run_layout_note();
+    return session_layout_note();
 }
 
 uint16_t pc_equipment_list() {
@@ -59,14 +57,14 @@ PcEgaInformation pc_ega_information() {
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {
-    terminal_state.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
-    terminal_state.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
+    session_state.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
+    session_state.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
     draw_cursor();
 }
 
 uint8_t pc_in(uint16_t port) {
     if (port == kSpeakerControlPort) {
-        return terminal_state.port_61;
+        return session_state.port_61;
     }
     return port == kCgaStatusPort ? kRetraceStatus : 0xFF;
 }
@@ -78,37 +76,37 @@ void pc_out(uint16_t port, uint8_t value) {
 }
 
 void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
-    memcpy(terminal_state.wanted, bytes, count < kRenderBytes ? count : kRenderBytes);
-    terminal_state.has_wanted = true;
-    if (terminal_state.open) {
+    memcpy(session_state.wanted, bytes, count < kRenderBytes ? count : kRenderBytes);
+    session_state.has_wanted = true;
+    if (session_state.open) {
         handle_window_change();
         draw_wanted_screen();
     }
 }
 
 bool pc_key_waiting() {
-    return terminal_state.open && keys_have_come();
+    return session_state.open && keys_have_come();
 }
 
 uint16_t pc_read_key() {
-    while (terminal_state.open && !terminal_state.aborting) {
+    while (session_state.open && !session_state.aborting) {
         if (keys_have_come()) {
-            const QueuedKey key = terminal_state.keys.front();
-            terminal_state.keys.pop_front();
-            terminal_state.shift_byte = key.shift_byte;
-            terminal_state.bell_armed = true;
+            const QueuedKey key = session_state.keys.front();
+            session_state.keys.pop_front();
+            session_state.shift_byte = key.shift_byte;
+            session_state.bell_armed = true;
             return key.word;
         }
-        if (!terminal_state.aborting) {
-            wait_for_input(input_wait_limit_ms());
+        if (!session_state.aborting) {
+            wait_for_input(session_wait_limit_ms());
         }
     }
-    terminal_state.shift_byte = 0;
+    session_state.shift_byte = 0;
     return kEscKeyWord;
 }
 
 uint8_t pc_shift_byte() {
-    return terminal_state.shift_byte;
+    return session_state.shift_byte;
 }
 
 void pc_interrupts_off() {}

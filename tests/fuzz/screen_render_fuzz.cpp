@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/linux/terminal/cp437.h"
-#include "console/linux/terminal/screen_render.h"
+#include "console/linux/cp437.h"
+#include "console/linux/screen_render.h"
 
 namespace {
 

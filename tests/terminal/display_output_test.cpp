@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/linux/terminal/cp437.h"
-#include "console/linux/terminal/screen_render.h"
-#include "console/linux/terminal/terminal_colours.h"
+#include "console/linux/cp437.h"
+#include "console/linux/screen_render.h"
+#include "console/linux/terminal_colours.h"
 
 namespace {
 

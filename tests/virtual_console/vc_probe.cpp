@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "console/linux/terminal/screen_render.h"
+#include "console/linux/screen_render.h"
 
 namespace {
 

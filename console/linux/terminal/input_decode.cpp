@@ -1,4 +1,4 @@
-// The decode loop and the flood bound.
+// The decode loop.
 #include "console/linux/terminal/input_decode.h"
 
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
@@ -17,24 +17,4 @@ size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
         }
     }
     return used;
-}
-
-size_t decode_key_code_input(const uint8_t* bytes, size_t length, bool complete,
-                             std::vector<ConsoleKeyCode>& out) {
-    size_t used = 0;
-    while (used < length) {
-        const ConsoleKeyCode code = decode_medium_raw(bytes + used, length - used, complete);
-        if (code.length == 0) {
-            break;
-        }
-        used += code.length;
-        out.push_back(code);
-    }
-    return used;
-}
-
-void add_pending_input(std::vector<uint8_t>& pending, const uint8_t* bytes, size_t count) {
-    pending.insert(pending.end(), bytes, bytes + count);
-    pending.erase(pending.begin(),
-                  pending.begin() + long(input_noise_length(pending.data(), pending.size())));
 }

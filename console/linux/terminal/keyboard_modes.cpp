@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/linux/terminal/output.h"
-#include "console/linux/terminal/session_state.h"
-#include "console/linux/terminal/signals.h"
+#include "console/linux/output.h"
+#include "console/linux/signals.h"
+#include "console/linux/terminal/terminal_state.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
             // keys as ESC O x.
             return "\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=";
         case KeyboardMode::kUnchanged:
-        case KeyboardMode::kKeyCodes:
             break;
     }
     return "";
@@ -46,12 +45,8 @@ void prepare_mode_bytes(KeyboardMode mode) {
     } else if (mode == KeyboardMode::kLegacy) {
         restore += "\x1b>\x1b[>4m\x1b[?1036r";
     }
-    // The console has no alternate screen: the editor's screen is cleared, and the screen
-    // qmk found is put back where it could be kept.
-    const bool alternate = mode != KeyboardMode::kKeyCodes;
-    restore += alternate ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h\x1b[2J\x1b[H";
-    const std::string enter =
-        std::string(alternate ? "\x1b[?1049h" : "") + keyboard_mode_bytes(mode);
+    restore += "\x1b[0m\x1b[?25h\x1b[?1049l";
+    const std::string enter = std::string("\x1b[?1049h") + keyboard_mode_bytes(mode);
     arm_terminal_restore(restore.data(), restore.size(), enter.data(), enter.size());
 }
 

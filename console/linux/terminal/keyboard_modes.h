@@ -9,7 +9,6 @@ enum class KeyboardMode {
     kUnchanged,  // before the keyboard modes are set
     kKitty,      // kitty keyboard protocol flags pushed
     kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
-    kKeyCodes,   // a virtual console's keyboard read as key codes, with no alternate screen
 };
 
 // Makes the bytes that undo the session's modes, in order: the keyboard modes while still on

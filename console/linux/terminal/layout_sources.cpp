@@ -6,8 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "console/linux/vt/virtual_console.h"
-
 namespace {
 
 // A keyboard configuration is a few lines: what is read of a file, at most.
@@ -31,12 +29,12 @@ std::string file_text(const char* path) {
 
 }  // namespace
 
-LayoutSources read_layout_sources() {
+LayoutSources read_layout_sources(bool on_virtual_console) {
     LayoutSources sources = {};
     sources.variable = getenv(kLayoutVariable);
     sources.term = getenv("TERM");
     sources.remote = getenv("SSH_CONNECTION") != nullptr;
-    sources.virtual_console = is_virtual_console(STDIN_FILENO);
+    sources.virtual_console = on_virtual_console;
     if (!sources.remote) {
         sources.default_keyboard = file_text(kDefaultKeyboardFile);
         sources.xorg_keyboard = file_text(kXorgKeyboardFile);
@@ -44,13 +42,13 @@ LayoutSources read_layout_sources() {
     return sources;
 }
 
-const LayoutChoice& run_layout_choice() {
-    static const LayoutChoice choice = choose_layout(read_layout_sources());
+const LayoutChoice& run_layout_choice(bool on_virtual_console) {
+    static const LayoutChoice choice = choose_layout(read_layout_sources(on_virtual_console));
     return choice;
 }
 
-const char* run_layout_note() {
+const char* run_layout_note(bool on_virtual_console) {
     static const std::string note =
-        layout_note(run_layout_choice(), getenv("SSH_CONNECTION") != nullptr);
+        layout_note(run_layout_choice(on_virtual_console), getenv("SSH_CONNECTION") != nullptr);
     return note.c_str();
 }

@@ -32,3 +32,7 @@ uint8_t console_shift_state_byte() {
     }
     return kernel_shift_byte(uint8_t(shift_state), leds & kLedFlagBits);
 }
+
+uint8_t console_shift_byte_with(uint8_t decoded) {
+    return combine_console_shift_byte(decoded, console_shift_state_byte());
+}

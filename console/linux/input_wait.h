@@ -2,6 +2,9 @@
 // signal handlers write to, and reading what has come into the session's pending input.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 // Opens the wake pipe; false where the system refuses one.
 bool open_wake_pipe();
 void close_wake_pipe();
@@ -12,6 +15,11 @@ void wake_input_wait();
 // is readable. The terminal gone sets the session aborting.
 bool wait_for_input(int timeout_ms);
 
-// Reads what input is there without waiting, into the pending input (bounded against
-// floods). The terminal gone sets the session aborting, which counts as Esc.
-void read_available_input();
+// How many bytes at the start of the pending input (`length` bytes) are noise to drop: the
+// bound that keeps a flood from growing the pending input without end.
+using NoiseLength = size_t (*)(const uint8_t* bytes, size_t length);
+
+// Reads what input is there without waiting, into the pending input, dropping what
+// `noise_length` calls noise after each read. The terminal gone sets the session aborting,
+// which counts as Esc.
+void read_available_input(NoiseLength noise_length);

@@ -1,5 +1,5 @@
 // PC attributes as SGR sequences, at each colour depth.
-#include "console/linux/terminal/terminal_colours.h"
+#include "console/linux/terminal_colours.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
-// The session's clocks: the Esc delay that tells a lone ESC from the start of a sequence,
-// the keyboard query's wait, and the speaker's delay loop as real time.
+// The session's clocks: the Esc delay that tells a lone ESC (or an unfinished key code) from
+// the start of a longer one, and the speaker's delay loop as real time.
 #pragma once
 
 #include <stdint.h>
@@ -10,9 +10,9 @@ constexpr int kEscapeDelayMs = 25;
 
 long milliseconds_since(const timespec& then);
 
-// How long a wait for input may last, in milliseconds (-1: no limit): until the Esc delay
-// ends for input waiting to be decoded, and until the keyboard query's answers are given up.
-int input_wait_limit_ms();
+// How long a wait for input may last for the pending input's sake, in milliseconds (-1: no
+// limit): until the Esc delay ends for input waiting to be decoded.
+int pending_input_wait_ms();
 
 // Sleeps as long as `iterations` turns of the PC's delay loop take (the error signal's
 // 51200 turns about 0.2 s).

@@ -1,14 +1,14 @@
 // Window size and the too-small notice.
-#include "console/linux/terminal/window_size.h"
+#include "console/linux/window_size.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "console/linux/terminal/output.h"
-#include "console/linux/terminal/session_state.h"
-#include "console/linux/terminal/signals.h"
+#include "console/linux/output.h"
+#include "console/linux/session_state.h"
+#include "console/linux/signals.h"
 
 bool window_is_large_enough() {
     winsize size = {};
@@ -41,13 +41,13 @@ void handle_window_change() {
         return;
     }
     window_changed = 0;
-    terminal_state.too_small = !window_is_large_enough();
-    terminal_state.shown_valid = false;
-    if (terminal_state.aborting) {
+    session_state.too_small = !window_is_large_enough();
+    forget_shown_screen();
+    if (session_state.aborting) {
         return;
     }
-    if (terminal_state.too_small) {
-        terminal_state.keys.clear();
+    if (session_state.too_small) {
+        session_state.keys.clear();
         show_too_small_notice();
     } else {
         draw_wanted_screen();

@@ -1,5 +1,5 @@
 // Code page 437 to Unicode: the glyph table.
-#include "console/linux/terminal/cp437.h"
+#include "console/linux/cp437.h"
 
 // Rows of 16 codes, 0x00 to 0xFF.
 const char16_t Cp437Glyphs[256] = {

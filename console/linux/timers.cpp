@@ -1,9 +1,9 @@
 // The session's clocks.
-#include "console/linux/terminal/timers.h"
+#include "console/linux/timers.h"
 
 #include <errno.h>
 
-#include "console/linux/terminal/session_state.h"
+#include "console/linux/session_state.h"
 
 namespace {
 
@@ -18,14 +18,8 @@ long milliseconds_since(const timespec& then) {
     return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
 
-int input_wait_limit_ms() {
-    const int escape_left = terminal_state.input.empty() ? -1 : kEscapeDelayMs;
-    const int query_left =
-        query_wait_left_ms(terminal_state.query, milliseconds_since(terminal_state.query_time));
-    if (escape_left < 0 || (query_left >= 0 && query_left < escape_left)) {
-        return query_left;
-    }
-    return escape_left;
+int pending_input_wait_ms() {
+    return session_state.input.empty() ? -1 : kEscapeDelayMs;
 }
 
 void sleep_delay_loop(uint16_t iterations) {

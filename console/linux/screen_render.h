@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/linux/terminal/terminal_colours.h"
+#include "console/linux/terminal_colours.h"
 
 // Bytes of one PC text screen: character then attribute, 80 cells a row, 25 rows.
 constexpr int kRenderRows = 25;

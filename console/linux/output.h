@@ -7,10 +7,17 @@
 
 #include <string>
 
+#include "console/linux/terminal_colours.h"
+
 // Writes all of `bytes` to standard output, waiting where it is full; gives up on an error.
 // Async-signal-safe.
 void write_terminal(const char* bytes, size_t length);
 void write_text(const std::string& text);
+
+// The colours the screen is drawn with from now on (ColourDepth::k16 until set).
+void set_colour_depth(ColourDepth depth);
+// The next drawing repaints everything: what the terminal shows is no longer known.
+void forget_shown_screen();
 
 // Brings the terminal to the last screen copied to the display (nothing while the window is
 // too small, or the run is ending).

@@ -1,5 +1,5 @@
 // The alternate signal stack.
-#include "console/linux/terminal/signal_stack.h"
+#include "console/linux/signal_stack.h"
 
 #include <signal.h>
 

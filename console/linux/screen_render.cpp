@@ -1,7 +1,7 @@
 // The screen update: changed cells only, one string of escape sequences.
-#include "console/linux/terminal/screen_render.h"
+#include "console/linux/screen_render.h"
 
-#include "console/linux/terminal/cp437.h"
+#include "console/linux/cp437.h"
 
 void append_cursor_move(std::string& out, int row, int column) {
     out += "\x1b[";

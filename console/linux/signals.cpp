@@ -1,14 +1,13 @@
-// Signal handlers of the terminal session, and the plain memory they work from.
-#include "console/linux/terminal/signals.h"
+// Signal handlers of the session, and the plain memory they work from.
+#include "console/linux/signals.h"
 
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "console/linux/terminal/input_wait.h"
-#include "console/linux/terminal/output.h"
-#include "console/linux/terminal/signal_stack.h"
-#include "console/linux/vt/virtual_console.h"
+#include "console/linux/input_wait.h"
+#include "console/linux/output.h"
+#include "console/linux/signal_stack.h"
 
 volatile sig_atomic_t window_changed = 0;
 
@@ -28,11 +27,16 @@ size_t enter_length = 0;
 termios raw_modes;
 volatile sig_atomic_t restore_armed = 0;
 
+void do_nothing() {}
+
+// The keyboard's own hand-back, where the keyboard needs one (set_keyboard_hand_back).
+KeyboardHandBack hand_back = {do_nothing, do_nothing, do_nothing};
+
 void on_ending_signal(int signal_number) {
     if (restore_armed) {
         restore_armed = 0;
         restore_terminal_now();
-        release_console_keyboard();
+        hand_back.release();
     }
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
@@ -70,7 +74,7 @@ void on_stop_request(int signal_number) {
     sigaction(signal_number, &previous, nullptr);
     if (owned) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_modes);
-        retake_console_keyboard();
+        hand_back.take_again();
         write_terminal(enter_bytes, enter_length);
         window_changed = 1;
         wake_input_wait();
@@ -119,8 +123,12 @@ void set_found_modes() {
 
 void restore_terminal_now() {
     write_terminal(restore_bytes, restore_length);
-    give_back_console_keyboard();
+    hand_back.give_back();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &restore_modes);
+}
+
+void set_keyboard_hand_back(const KeyboardHandBack& keyboard_hand_back) {
+    hand_back = keyboard_hand_back;
 }
 
 void install_signal_handlers() {

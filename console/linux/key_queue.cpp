@@ -1,0 +1,23 @@
+// Queuing the keys.
+#include "console/linux/key_queue.h"
+
+#include "console/linux/session_state.h"
+
+namespace {
+
+constexpr uint16_t kEscKeyWord = 0x011B;
+
+}  // namespace
+
+void queue_key(BiosKey key) {
+    if (!key.is_key) {
+        return;
+    }
+    if (session_state.too_small) {
+        if (key.word == kEscKeyWord && key.shift_byte == 0) {
+            session_state.aborting = true;
+        }
+        return;
+    }
+    session_state.keys.push_back(QueuedKey{key.word, key.shift_byte});
+}

@@ -1,0 +1,37 @@
+// What the terminal and the virtual console share, whichever of them reads the keys: the
+// session open or closed, the screen the PC wants shown, the keys queued as BIOS key words and
+// the input bytes read and not decoded yet. Each keyboard keeps the rest of its state itself
+// (terminal/terminal_state.h, vt/console_session.cpp); the signal handlers' part lives in
+// signals.h, in plain memory of its own.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include <deque>
+#include <vector>
+
+#include "console/linux/screen_render.h"
+
+struct QueuedKey {
+    uint16_t word;  // int 16h AH=00h key word
+    uint8_t shift_byte;
+};
+
+struct SessionState {
+    bool open;
+    uint8_t wanted[kRenderBytes];  // the last screen copied to the display
+    bool has_wanted;
+    int cursor_row;              // 0-24
+    int cursor_column;           // 0-79
+    bool too_small;              // the window is smaller than 80x25: a notice instead
+    bool aborting;               // Esc while too small, or input gone: Esc from now on
+    std::vector<uint8_t> input;  // bytes read and not decoded yet
+    timespec input_time;         // when the last input bytes arrived
+    std::deque<QueuedKey> keys;  // decoded key words, oldest first
+    uint8_t shift_byte;          // as at the last key read
+    uint8_t port_61;             // last value written to the speaker port
+    bool bell_armed;             // the next speaker-on rings the bell
+};
+
+extern SessionState session_state;
