@@ -34,6 +34,14 @@ PcEgaInformation pc_ega_information();
 // int 10h AH=02h, BH=0: the hardware cursor of display page 0 to row 0-24, column 0-79.
 void pc_set_cursor(uint8_t row, uint8_t column);
 
+// The ports the console drives. The speaker control port: bit 0 opens timer 2's gate, bit 1
+// connects the timer to the speaker; with both set the speaker sounds. The CGA status
+// register: bit 3 is set during vertical retrace.
+constexpr uint16_t kSpeakerControlPort = 0x61;
+constexpr uint8_t kSpeakerBits = 0x03;
+constexpr uint16_t kCgaStatusPort = 0x3DA;
+constexpr uint8_t kVerticalRetraceBit = 0x08;
+
 // Port input and output (8-bit).
 uint8_t pc_in(uint16_t port);
 void pc_out(uint16_t port, uint8_t value);

@@ -16,6 +16,9 @@
 // Lock on the keypad.
 uint16_t bios_key_word(uint8_t key, uint8_t shift_byte);
 
+// The key word of Esc, alone or with Shift, Ctrl or a lock.
+constexpr uint16_t kEscKeyWord = 0x011B;
+
 // What the keyboard is known to hold between events.
 struct KeyboardState {
     bool left_shift_held;  // from the Shift keys' own press and release events (kitty)

@@ -1,9 +1,8 @@
 // The session's clocks.
 #include "console/linux/timers.h"
 
-#include <errno.h>
-
 #include "console/linux/session_state.h"
+#include "runtime/posix/retry_interrupted.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ int pending_input_wait_ms() {
 
 void sleep_delay_loop(uint16_t iterations) {
     timespec pause = {0, long(iterations) * kDelayLoopTurnNs};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    retry_interrupted([&] { return nanosleep(&pause, &pause); });
 }
 
 void sleep_milliseconds(long milliseconds) {
