@@ -46,6 +46,7 @@ const qmkPage = {
     elements.messages.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
+    fitScreen();
     await target.load();
     let status = 1;
     if (target.clash) {
@@ -112,6 +113,10 @@ function showEnding(target, status) {
   elements.endingText.textContent = text;
   elements.ending.hidden = false;
   elements.opening.hidden = false;
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  }
+  fitScreen();
 }
 
 // Saves `bytes` as a download named `name`.
