@@ -17,6 +17,7 @@ const qmkPage = {
   keyEvents: [],  // packed key events not yet taken by the program
   wakeProgram: null,  // resolves the program's wait for a key event
   running: false,
+  waitingForKey: false,  // the program is waiting for a key event (for the tests)
   target: null,
   lastStatus: null,
 
@@ -71,8 +72,9 @@ const qmkPage = {
   placeCursor(row, column) { this.screen.placeCursor(row, column); },
   takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
   keyEventArrival() {
-    return this.keyEvents.length ? Promise.resolve()
-                                 : new Promise((resolve) => { this.wakeProgram = resolve; });
+    if (this.keyEvents.length) return Promise.resolve();
+    this.waitingForKey = true;
+    return new Promise((resolve) => { this.wakeProgram = resolve; });
   },
   speakerSet(hertz, atMicroseconds) { this.speaker.set(hertz, atMicroseconds); },
   speakerWait(untilMicroseconds) { return this.speaker.wait(untilMicroseconds); },
@@ -89,6 +91,7 @@ const qmkPage = {
       this.keyEvents.push(packKeyEvent(keyEvent));
       const wake = this.wakeProgram;
       this.wakeProgram = null;
+      this.waitingForKey = false;
       if (wake) wake();
     }
   },

@@ -124,7 +124,12 @@ class QmkPage {
     });
   }
 
+  // A key other than a modifier is pressed once the program waits for a key: it discards
+  // keys typed ahead, as during the error signal.
   async press(code, key) {
+    if (!ModifierOfCode[code]) {
+      await this.page.waitForFunction(() => window.qmkPage.waitingForKey);
+    }
     await this.down(code, key);
     await this.up(code, key);
   }
@@ -187,6 +192,12 @@ class QmkPage {
     await this.page.waitForFunction(
         (wanted) => window.qmkPage.screenText().some((line) => line.includes(wanted)), {}, text);
     return this.page.evaluate(() => window.qmkPage.screenText());
+  }
+
+  // Waits until no line of the screen contains `text`.
+  async waitForScreenWithout(text) {
+    await this.page.waitForFunction(
+        (gone) => !window.qmkPage.screenText().some((line) => line.includes(gone)), {}, text);
   }
 
   // Waits for the run's end; resolves to {status, messages, ending}.
