@@ -11,7 +11,8 @@ EM_JS(void, page_speaker_set, (int frequency_hz, double at_us),
       { Module.page.speakerSet(frequency_hz, at_us); });
 // Returns once the page has played everything up to `until_us`, and starts the next signal's
 // time at 0.
-EM_ASYNC_JS(void, page_speaker_wait, (double until_us), { await Module.page.speakerWait(until_us); });
+EM_ASYNC_JS(void, page_speaker_wait, (double until_us),
+            { await Module.page.speakerWait(until_us); });
 
 namespace {
 
@@ -26,10 +27,10 @@ constexpr uint32_t kTimerClockHz = 1193182;
 constexpr double kDelayLoopTurnUs = 3.9;
 
 struct SpeakerState {
-    uint8_t control;       // port 61h as last written
-    uint16_t divisor;      // timer 2's count, 0 counting as 65536
-    bool high_byte_next;   // the next write of port 42h is the high byte
-    double time_us;        // the speaker's time since the first tone of this signal
+    uint8_t control;      // port 61h as last written
+    uint16_t divisor;     // timer 2's count, 0 counting as 65536
+    bool high_byte_next;  // the next write of port 42h is the high byte
+    double time_us;       // the speaker's time since the first tone of this signal
 };
 
 SpeakerState speaker = {0, 0, false, 0};
@@ -49,8 +50,8 @@ uint8_t speaker_control() {
 
 void speaker_port_out(uint16_t port, uint8_t value) {
     if (port == kTimer2DataPort) {
-        speaker.divisor = speaker.high_byte_next ? uint16_t((speaker.divisor & 0xFF) | value << 8)
-                                                 : value;
+        speaker.divisor =
+            speaker.high_byte_next ? uint16_t((speaker.divisor & 0xFF) | value << 8) : value;
         speaker.high_byte_next = !speaker.high_byte_next;
     } else if (port == kSpeakerControlPort) {
         speaker.control = value;

@@ -16,12 +16,14 @@ EM_JS(int, page_target_reason, (char* text, int room), {
     return reason ? stringToUTF8(reason, text, room) : 0;
 });
 EM_JS(void, page_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
-EM_ASYNC_JS(int, page_replace, (const uint8_t* image, int length, char* file, char* reason, int room), {
-    const report = await Module.page.target.replace(HEAPU8.slice(image, image + length));
-    stringToUTF8(report.file || "", file, room);
-    stringToUTF8(report.reason || "", reason, room);
-    return report.failure;
-});
+EM_ASYNC_JS(int, page_replace,
+            (const uint8_t* image, int length, char* file, char* reason, int room), {
+                const report =
+                    await Module.page.target.replace(HEAPU8.slice(image, image + length));
+                stringToUTF8(report.file || "", file, room);
+                stringToUTF8(report.reason || "", reason, room);
+                return report.failure;
+            });
 
 bool page_target_present() {
     return page_target_found() != 0;

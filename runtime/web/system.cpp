@@ -62,7 +62,8 @@ WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
     if (failure == kWriteComplete) {
         return write_complete();
     }
-    const WriteFailure named = failure < kWriteFailureCount ? WriteFailure(failure) : kWriteWriteFailed;
+    const WriteFailure named =
+        failure < kWriteFailureCount ? WriteFailure(failure) : kWriteWriteFailed;
     return write_failed(named, report_file[0] != 0 ? report_file : 0,
                         report_reason[0] != 0 ? report_reason : 0);
 }
