@@ -1,6 +1,7 @@
 # The release: the two manuals made from their sources with the version filled in, what
 # `cmake --install` puts under the prefix, and the packages `cpack` makes from the build
-# directory: qmk_VERSION_amd64.deb and qmk-VERSION-dos.zip.
+# directory: qmk_VERSION_amd64.deb, qmk-VERSION-dos.zip and, beside them, qmk.html where the
+# browser build made it.
 #
 # Included by the top CMakeLists.txt after the Linux and the DOS builds are defined.
 
@@ -23,6 +24,9 @@ add_custom_command(TARGET qmk POST_BUILD
 install(PROGRAMS ${QMK_STRIPPED} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${QMK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/terminal.md docs/dos.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARGET qmk_web)
+  install(FILES docs/web.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 if(TARGET qmk_com)
   install(FILES ${qmk_com_PATH} ${QMK_DOS_MANUAL} DESTINATION ${CMAKE_INSTALL_DATADIR}/qmk/dos)
 endif()
@@ -39,9 +43,13 @@ set(CPACK_GENERATOR DEB ZIP)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package/settings.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/stage.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/release_page.cmake)
 # Read by cmake/package/: where the Debian files come from, and the staged paths.
 set(CPACK_QMK_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_QMK_MAN_PAGE ${CMAKE_INSTALL_MANDIR}/man1/qmk.1)
 set(CPACK_QMK_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_QMK_DOS_DIR ${CMAKE_INSTALL_DATADIR}/qmk/dos)
+if(TARGET qmk_web)
+  set(CPACK_QMK_WEB_PAGE ${QMK_WEB_PAGE})
+endif()
 include(CPack)

@@ -58,6 +58,12 @@ PACKAGE_FILES = {
     "usr/share/qmk/dos/QMK.TXT": 0o644,
 }
 
+# The browser page and its document, installed and packaged where the build made the page.
+if os.path.exists(os.path.join(BUILD, "qmk.html")):
+    INSTALLED_FILES |= {"share/qmk/web/qmk.html", "share/doc/qmk/web.md"}
+    PACKAGE_FILES.update({"usr/share/qmk/web/qmk.html": 0o644,
+                          "usr/share/doc/qmk/web.md": 0o644})
+
 
 def run(*command, **kwargs):
     return subprocess.run(list(command), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -124,6 +130,14 @@ class DebianPackage(InstalledProgram):
         super().setUp()
         self.deb = os.path.join(PACKAGES, "qmk_%s_amd64.deb" % VERSION)
         self.assertTrue(os.path.exists(self.deb), "cpack made %s" % self.deb)
+
+    def test_browser_page_beside_the_dos_zip(self):
+        page = os.path.join(BUILD, "qmk.html")
+        if not os.path.exists(page):
+            self.skipTest("the browser page was not built")
+        self.assertTrue(os.path.exists(os.path.join(PACKAGES, "qmk-%s-dos.zip" % VERSION)))
+        with open(os.path.join(PACKAGES, "qmk.html"), "rb") as released, open(page, "rb") as built:
+            self.assertEqual(released.read(), built.read())
 
     def test_contents_and_control(self):
         listing = run("dpkg-deb", "-c", self.deb)

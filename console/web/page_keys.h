@@ -1,0 +1,14 @@
+// The page's keys as the BIOS keyboard: the key events web/keyboard.js makes of the browser's
+// KeyboardEvents, turned into int 16h key words and the shift byte by the PC keyboard model.
+#pragma once
+
+#include <stdint.h>
+
+// True when a key word is waiting (events that give none, such as a Shift key's own, are
+// used up on the way).
+bool page_key_waiting();
+// Waits (the page keeps running) for a key that gives a key word, removes it and returns
+// the word; its shift byte is then page_shift_byte's.
+uint16_t page_read_key();
+// The shift-state byte as of the key last read.
+uint8_t page_shift_byte();

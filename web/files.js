@@ -1,0 +1,290 @@
+// The one file interface of the page: where QM.EXE comes from and where the Write puts it.
+//
+//   FolderTarget  a folder handle (the directory picker, a dropped folder, or the origin
+//                 private folder in the tests): QM.EXE found in any case, read before the
+//                 run, and replaced in the folder on Write with QM.BAK beside it;
+//   FileTarget    a File alone (the file input, a dropped file): read before the run; the
+//                 Write downloads the new QM.EXE and the previous file as QM.BAK.
+//
+// Both give the program the same calls: found(), size(), bytes(), loadReason() after
+// load(), and replace(image) resolving to a report {failure, file, reason} in the terms of
+// the program's WriteReport (runtime/system.h). Names are DOS names: a name on the disk
+// answers to one when the two differ at most in the case of ASCII letters, and names made
+// here take the case of QM.EXE as found ("qm.bak" beside "qm.exe").
+//
+// The Write in a folder, in order; a failure at any step leaves QM.EXE and the earlier
+// QM.BAK as they were:
+//   1. QM.EXE must still be the file that was read (the one name, the same bytes), and
+//      QM.BAK one name at most;
+//   2. the earlier QM.BAK, if any, is read and kept in memory;
+//   3. QM.BAK becomes the previous file: one createWritable, write, close (the browser puts
+//      the new content in place whole on close), then read back;
+//   4. QM.EXE becomes the edited image the same way and is read back;
+//   5. where 3 or 4 failed: QM.EXE gets its previous bytes again if 4 had replaced it,
+//      and QM.BAK the earlier backup's (or is removed when there was none).
+
+const TargetName = "QM.EXE";
+const BackupName = "QM.BAK";
+const LargestTarget = 20000;  // bytes; the program refuses larger files
+
+// The values of WriteFailure in runtime/system.h.
+const WriteFailure = Object.freeze({
+  complete: 0, renameFailed: 1, cantOpenFile: 2, writeFailed: 3, closeFailed: 4,
+  inUse: 5, changed: 6, notConfirmed: 7,
+});
+
+// Reasons this interface gives itself, beside the browser's own.
+const Reasons = Object.freeze({
+  gone: "no longer there",
+  otherBytes: "its bytes differ from those loaded",
+  readBackDiffers: "read back differs from the image written",
+  severalNames: "more than one file has this name",
+  notAFile: "not a file",
+});
+
+// True when `name` answers to `dosName`: equal but for the case of ASCII letters.
+function isDosName(name, dosName) {
+  const lower = (text) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+  return name.length === dosName.length && lower(name) === lower(dosName);
+}
+
+// `dosName` in the case of `found`, letter by letter: each letter takes the case of the
+// letter at the same place in `found`, or of the nearest letter before it; upper case when
+// there is none.
+function nameInCaseOf(found, dosName) {
+  let upper = true;
+  return Array.from(dosName, (c, i) => {
+    const f = found[i];
+    if (f !== undefined && /[A-Za-z]/.test(f)) {
+      upper = f === f.toUpperCase();
+    }
+    return /[A-Za-z]/.test(c) ? (upper ? c.toUpperCase() : c.toLowerCase()) : c;
+  }).join("");
+}
+
+// The browser's words for an error.
+function reasonOf(error) {
+  return (error && (error.message || error.name)) || String(error);
+}
+
+function sameBytes(a, b) {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+async function readAll(fileHandle) {
+  return new Uint8Array(await (await fileHandle.getFile()).arrayBuffer());
+}
+
+// What load() learned, shared by both kinds of target.
+class LoadedTarget {
+  constructor() {
+    this.isFound = false;
+    this.length = 0;
+    this.content = new Uint8Array(0);
+    this.reason = null;
+    this.clash = null;  // {dosName, names} when two names answer to one DOS name
+    this.written = null;  // what the completed Write did, for the page to say
+  }
+  found() { return this.isFound; }
+  size() { return this.length; }
+  bytes() { return this.content; }
+  loadReason() { return this.reason; }
+
+  // Reads `file` (a File) as the target.
+  async take(file) {
+    this.isFound = true;
+    this.length = file.size;
+    if (file.size <= LargestTarget) {
+      try {
+        this.content = new Uint8Array(await file.arrayBuffer());
+      } catch (error) {
+        this.reason = reasonOf(error);
+      }
+    }
+  }
+}
+
+class FolderTarget extends LoadedTarget {
+  constructor(directory) {
+    super();
+    this.directory = directory;
+    this.targetName = null;  // QM.EXE as it is named in the folder
+  }
+
+  // Where the files are, for the page to say.
+  place() { return `the folder ${this.directory.name || "you opened"}`; }
+
+  async load() {
+    let names;
+    try {
+      names = await this.namesFor([TargetName, BackupName]);
+    } catch (error) {
+      this.reason = reasonOf(error);
+      return;
+    }
+    this.clash = clashIn(names);
+    const [target] = names[TargetName];
+    if (this.clash || !target) {
+      return;
+    }
+    this.targetName = target.name;
+    if (target.kind !== "file") {
+      this.reason = Reasons.notAFile;
+      return;
+    }
+    try {
+      await this.take(await target.getFile());
+    } catch (error) {
+      this.isFound = false;
+      this.reason = reasonOf(error);
+    }
+  }
+
+  async replace(image) {
+    const names = await this.namesFor([TargetName, BackupName]).catch((error) => error);
+    if (names instanceof Error) {
+      return failed(WriteFailure.cantOpenFile, this.targetName, reasonOf(names));
+    }
+    const targets = names[TargetName];
+    if (targets.length !== 1 || targets[0].name !== this.targetName || targets[0].kind !== "file") {
+      return failed(WriteFailure.changed, this.targetName,
+                    targets.length > 1 ? Reasons.severalNames : Reasons.gone);
+    }
+    const target = targets[0];
+    const previous = await readAll(target).catch((error) => error);
+    if (previous instanceof Error) {
+      return failed(WriteFailure.changed, this.targetName, reasonOf(previous));
+    }
+    if (!sameBytes(previous, this.content)) {
+      return failed(WriteFailure.changed, this.targetName, Reasons.otherBytes);
+    }
+    const backups = names[BackupName];
+    if (backups.length > 1) {
+      return failed(WriteFailure.cantOpenFile, backups[0].name, Reasons.severalNames);
+    }
+    const backupName = backups.length ? backups[0].name : nameInCaseOf(this.targetName, BackupName);
+    let earlier = null;
+    if (backups.length) {
+      if (backups[0].kind !== "file") {
+        return failed(WriteFailure.cantOpenFile, backupName, Reasons.notAFile);
+      }
+      earlier = await readAll(backups[0]).catch((error) => error);
+      if (earlier instanceof Error) {
+        return failed(WriteFailure.cantOpenFile, backupName, reasonOf(earlier));
+      }
+    }
+    const putBackBackup = async () => {
+      if (earlier) {
+        await this.writeWhole(backupName, earlier);
+      } else {
+        await this.directory.removeEntry(backupName).catch(() => {});
+      }
+    };
+    const backupReport = await this.writeWhole(backupName, previous);
+    if (backupReport.failure !== WriteFailure.complete) {
+      await putBackBackup();
+      return backupReport;
+    }
+    const targetReport = await this.writeWhole(this.targetName, image);
+    if (targetReport.failure !== WriteFailure.complete) {
+      if (targetReport.replaced) {
+        await this.writeWhole(this.targetName, previous);
+      }
+      await putBackBackup();
+      return targetReport;
+    }
+    this.written = { folder: true, target: this.targetName, backup: backupName };
+    return failed(WriteFailure.complete, null, null);
+  }
+
+  // Replaces (or makes) the file `name` with `bytes` in one createWritable and close, and
+  // reads it back. The report tells with `replaced` whether the new content took its place.
+  async writeWhole(name, bytes) {
+    let writable = null;
+    try {
+      const handle = await this.directory.getFileHandle(name, { create: true });
+      writable = await handle.createWritable();
+    } catch (error) {
+      return failed(WriteFailure.cantOpenFile, name, reasonOf(error));
+    }
+    try {
+      await writable.write(bytes);
+    } catch (error) {
+      await writable.abort().catch(() => {});
+      return failed(WriteFailure.writeFailed, name, reasonOf(error));
+    }
+    try {
+      await writable.close();
+    } catch (error) {
+      return failed(WriteFailure.closeFailed, name, reasonOf(error));
+    }
+    const back = await readAll(await this.directory.getFileHandle(name)).catch((error) => error);
+    if (back instanceof Error || !sameBytes(back, bytes)) {
+      const report = failed(WriteFailure.writeFailed, name,
+                            back instanceof Error ? reasonOf(back) : Reasons.readBackDiffers);
+      report.replaced = true;
+      return report;
+    }
+    return failed(WriteFailure.complete, null, null);
+  }
+
+  // The entries of the folder that answer to each of `dosNames`, in name order:
+  // {name: [{name, kind, getFile}]}.
+  async namesFor(dosNames) {
+    const found = Object.fromEntries(dosNames.map((dosName) => [dosName, []]));
+    for await (const [name, handle] of this.directory.entries()) {
+      for (const dosName of dosNames) {
+        if (isDosName(name, dosName)) {
+          found[dosName].push({ name, kind: handle.kind, getFile: () => handle.getFile() });
+        }
+      }
+    }
+    for (const list of Object.values(found)) {
+      list.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    }
+    return found;
+  }
+}
+
+class FileTarget extends LoadedTarget {
+  // `file` is a File; `download(name, bytes)` saves bytes under a name where the browser
+  // saves downloads.
+  constructor(file, download) {
+    super();
+    this.file = file;
+    this.download = download;
+  }
+
+  place() { return "your browser's downloads folder"; }
+
+  async load() {
+    await this.take(this.file);
+  }
+
+  async replace(image) {
+    const target = isDosName(this.file.name, TargetName) ? this.file.name : TargetName;
+    const backup = nameInCaseOf(target, BackupName);
+    this.download(target, image);
+    this.download(backup, this.content);
+    this.written = { folder: false, target, backup };
+    return failed(WriteFailure.complete, null, null);
+  }
+}
+
+// The first DOS name that several entries answer to: {dosName, names: "QM.EXE, qm.exe"}.
+function clashIn(names) {
+  for (const [dosName, list] of Object.entries(names)) {
+    if (list.length > 1) {
+      return { dosName, names: list.map((entry) => entry.name).join(", ") };
+    }
+  }
+  return null;
+}
+
+function failed(failure, file, reason) {
+  return { failure, file, reason };
+}
+
+if (typeof module === "object") {
+  module.exports = { FolderTarget, FileTarget, WriteFailure, isDosName, nameInCaseOf };
+}

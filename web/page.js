@@ -1,0 +1,205 @@
+// The page around the program: opening QM.EXE (the folder picker, the file input, a drop),
+// one run of the program for each opened target (a fresh instance of createQmk, the
+// program built from the C++ sources), the hooks the program calls (screen, keys, speaker,
+// the target, messages), full screen with the keyboard lock, and what the page says when a
+// run ends. window.qmkPage is the same interface for the tests.
+
+const KeptKeysNote =
+  "Outside full screen the browser keeps some keys for itself (Ctrl+W, Ctrl+T, Ctrl+N, " +
+  "Ctrl+Tab, F11 and, in some browsers, F10 and Alt with letters); full screen gives them to QMK.";
+
+const elements = {};
+
+const qmkPage = {
+  screen: null,
+  speaker: new Speaker(),
+  tracker: new KeyTracker(),
+  keyEvents: [],  // packed key events not yet taken by the program
+  wakeProgram: null,  // resolves the program's wait for a key event
+  running: false,
+  waitingForKey: false,  // the program is waiting for a key event (for the tests)
+  target: null,
+  lastStatus: null,
+
+  // Opens a folder handle (FileSystemDirectoryHandle) and runs the editor on its QM.EXE.
+  openFolder(directory) {
+    return this.run(new FolderTarget(directory));
+  },
+
+  // Opens QM.EXE as a File; the Write downloads.
+  openFile(file) {
+    return this.run(new FileTarget(file, downloadBytes));
+  },
+
+  // The screen's characters as 25 strings of code page 437 codes.
+  screenText() {
+    return this.screen.characters();
+  },
+
+  // Loads `target` and runs the program on it once; resolves to the exit status.
+  async run(target) {
+    if (this.running) {
+      return null;
+    }
+    this.running = true;
+    this.target = target;
+    this.lastStatus = null;
+    elements.messages.textContent = "";
+    elements.ending.hidden = true;
+    elements.opening.hidden = true;
+    fitScreen();
+    await target.load();
+    let status = 1;
+    if (target.clash) {
+      this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
+                       `${target.clash.names}: the same name to DOS\n`);
+    } else {
+      this.keyEvents = [];
+      this.tracker.releaseAll();
+      elements.canvas.focus();
+      const program = await createQmk({ page: this });
+      status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+    }
+    this.screen.showCursor(false);
+    this.running = false;
+    this.lastStatus = status;
+    showEnding(target, status);
+    return status;
+  },
+
+  // Hooks of the program (console/web, runtime/web).
+  drawScreen(bytes) { this.screen.draw(bytes); },
+  placeCursor(row, column) { this.screen.placeCursor(row, column); },
+  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
+  keyEventArrival() {
+    if (this.keyEvents.length) return Promise.resolve();
+    this.waitingForKey = true;
+    return new Promise((resolve) => { this.wakeProgram = resolve; });
+  },
+  speakerSet(hertz, atMicroseconds) { this.speaker.set(hertz, atMicroseconds); },
+  speakerWait(untilMicroseconds) { return this.speaker.wait(untilMicroseconds); },
+  showMessage(text) { elements.messages.textContent += text; },
+
+  // Takes a keydown or keyup while the program runs; the browser does nothing else with it.
+  takeKey(event) {
+    if (!this.running) {
+      return;
+    }
+    event.preventDefault();
+    const keyEvent = this.tracker.keyEvent(event);
+    if (keyEvent) {
+      this.keyEvents.push(packKeyEvent(keyEvent));
+      const wake = this.wakeProgram;
+      this.wakeProgram = null;
+      this.waitingForKey = false;
+      if (wake) wake();
+    }
+  },
+};
+
+// What the page says once a run has ended, and the way to open another file.
+function showEnding(target, status) {
+  let text;
+  if (status !== 0) {
+    text = "QMK ended with the message above; QM.EXE is as it was unless the message says otherwise.";
+  } else if (!target.written) {
+    text = "Ended with Esc: nothing was written.";
+  } else if (target.written.folder) {
+    text = `Written: ${target.written.target} in ${target.place()} holds the new settings, ` +
+           `and ${target.written.backup} the previous file.`;
+  } else {
+    text = `Written: your browser saved the new ${target.written.target} and the previous file ` +
+           `as ${target.written.backup} in ${target.place()}. Copy both into the folder that ` +
+           `holds Quillmar, replacing the QM.EXE there (a browser that already had a file of ` +
+           `that name may have added a number to it).`;
+  }
+  elements.endingText.textContent = text;
+  elements.ending.hidden = false;
+  elements.opening.hidden = false;
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  }
+  fitScreen();
+}
+
+// Saves `bytes` as a download named `name`.
+function downloadBytes(name, bytes) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// A dropped folder or file: a handle where the browser gives one (a folder can then be
+// written in place), the File otherwise.
+async function openDropped(dataTransfer) {
+  const item = [...dataTransfer.items].find((entry) => entry.kind === "file");
+  if (item && item.getAsFileSystemHandle) {
+    const handle = await item.getAsFileSystemHandle();
+    if (handle && handle.kind === "directory") {
+      if (handle.requestPermission) {
+        await handle.requestPermission({ mode: "readwrite" }).catch(() => {});
+      }
+      return qmkPage.openFolder(handle);
+    }
+  }
+  if (dataTransfer.files.length) {
+    return qmkPage.openFile(dataTransfer.files[0]);
+  }
+  return null;
+}
+
+async function enterFullScreen() {
+  await document.documentElement.requestFullscreen();
+  if (navigator.keyboard && navigator.keyboard.lock) {
+    await navigator.keyboard.lock().catch(() => {});
+  }
+}
+
+function fitScreen() {
+  const reserved = document.fullscreenElement ? 0 : elements.header.offsetHeight;
+  qmkPage.screen.fit(window.innerWidth, Math.max(window.innerHeight - reserved, 1));
+}
+
+function startPage() {
+  for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
+                    "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
+    elements[id] = document.getElementById(id);
+  }
+  qmkPage.screen = new TextScreen(elements.canvas, Uint8Array.from(atob(Cp437Font), (c) => c.charCodeAt(0)));
+  qmkPage.screen.draw(new Uint8Array(ScreenColumns * ScreenRows * 2).fill(0x07));
+  elements.keptKeys.textContent = KeptKeysNote;
+  if (!window.showDirectoryPicker) {
+    elements.openFolder.hidden = true;
+  }
+  elements.openFolder.onclick = async () => {
+    const folder = await window.showDirectoryPicker({ mode: "readwrite" }).catch(() => null);
+    if (folder) qmkPage.openFolder(folder);
+  };
+  elements.openFile.onclick = () => elements.fileInput.click();
+  elements.fileInput.onchange = () => {
+    if (elements.fileInput.files.length) qmkPage.openFile(elements.fileInput.files[0]);
+    elements.fileInput.value = "";
+  };
+  elements.fullScreen.onclick = () => enterFullScreen().catch(() => {});
+  document.addEventListener("fullscreenchange", () => {
+    elements.keptKeys.hidden = Boolean(document.fullscreenElement);
+    fitScreen();
+  });
+  window.addEventListener("keydown", (event) => qmkPage.takeKey(event));
+  window.addEventListener("keyup", (event) => qmkPage.takeKey(event));
+  window.addEventListener("blur", () => qmkPage.tracker.releaseAll());
+  window.addEventListener("resize", fitScreen);
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    if (!qmkPage.running) openDropped(event.dataTransfer);
+  });
+  fitScreen();
+  window.qmkPage = qmkPage;
+}
+
+startPage();
