@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint16_t kTimerControlPort = 0x43;
-constexpr uint16_t kTimer2DataPort = 0x42;
 // Channel 2, low byte then high byte, mode 3 (square wave), binary count.
 constexpr uint8_t kTimer2SquareWave = 0xB6;
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-// Equipment list: initial video mode 80x25 colour (bits 4-5 = 10b).
-constexpr uint16_t kColourEquipment = 0x0020;
-// The EGA probe's answer: 256 KB, colour. A terminal never shows snow.
-constexpr PcEgaInformation kEgaAnswer = {3, 0};
-
 // Keys that have come, after a look at the window and the input.
 bool keys_have_come() {
     handle_window_change();
@@ -48,7 +43,7 @@ uint16_t pc_equipment_list() {
 }
 
 PcEgaInformation pc_ega_information() {
-    return kEgaAnswer;
+    return kColourEgaAnswer;
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {

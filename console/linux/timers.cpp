@@ -2,14 +2,8 @@
 #include "console/linux/timers.h"
 
 #include "console/linux/session_state.h"
+#include "console/pc.h"
 #include "runtime/posix/retry_interrupted.h"
-
-namespace {
-
-// Time of one turn of the speaker's delay loop, in nanoseconds.
-constexpr long kDelayLoopTurnNs = 3900;
-
-}  // namespace
 
 long milliseconds_since(const timespec& then) {
     timespec now;
