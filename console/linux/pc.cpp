@@ -16,7 +16,10 @@
 
 namespace {
 
-// Keys that have come, after a look at the window and the input.
+// Keys that have come, after a look at the window and the input. The window is looked at
+// before the input, so that keys are judged against its size now (a window too small takes
+// only Esc), and again after it, so that a change signalled while the input was read is
+// drawn before the caller waits or acts on a key.
 bool keys_have_come() {
     handle_window_change();
     poll_session_keys();
