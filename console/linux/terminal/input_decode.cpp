@@ -13,7 +13,8 @@ size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
             decoded.has_event ? QueryAnswer::kNone : query_answer_of(bytes + used, decoded.length);
         used += decoded.length;
         if (decoded.has_event || answer != QueryAnswer::kNone) {
-            out.push_back(TerminalInput{decoded.has_event, decoded.event, answer});
+            out.push_back(
+                TerminalInput{decoded.has_event, decoded.event, answer, decoded.enhanced});
         }
     }
     return used;

@@ -16,6 +16,7 @@ struct TerminalInput {
     bool has_event;
     KeyEvent event;
     QueryAnswer answer;  // without an event
+    bool enhanced;       // the event's key word is enhanced_key_word's (DecodedInput)
 };
 
 // Decodes `bytes` (`length` >= 0) from the start as far as they go now (decode_key's

@@ -42,6 +42,10 @@ void decode_input(bool complete) {
             const uint16_t word = bios_key_word(event.key, shift_byte);
             key = BiosKey{word != 0, word, shift_byte};
         }
+        if (input.enhanced && event.action != KeyAction::kRelease) {
+            const uint16_t word = enhanced_key_word(event.key, key.shift_byte);
+            key = BiosKey{word != 0, word, key.shift_byte};
+        }
         queue_key(key);
     }
     pending.erase(pending.begin(), pending.begin() + long(used));
@@ -52,6 +56,7 @@ void decode_input(bool complete) {
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = run_layout_choice(on_virtual_console).layout;
     terminal_state.kitty = false;
+    terminal_state.win32_input = false;
     write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
@@ -90,7 +95,7 @@ void read_last_query_answers() {
 }
 
 void let_last_releases_settle() {
-    if (terminal_state.kitty) {
+    if (terminal_state.kitty || terminal_state.win32_input) {
         tcdrain(STDOUT_FILENO);
         sleep_milliseconds(kReleaseSettleMs);
     }
