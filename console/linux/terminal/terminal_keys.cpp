@@ -36,15 +36,11 @@ void decode_input(bool complete) {
             continue;
         }
         const KeyEvent& event = input.event;
-        BiosKey key = apply_key_event(terminal_state.keyboard, event);
+        BiosKey key = terminal_bios_key(terminal_state.keyboard, input);
         if (terminal_state.shift_byte_source && event.action != KeyAction::kRelease) {
             const uint8_t shift_byte = terminal_state.shift_byte_source(key.shift_byte);
             const uint16_t word = bios_key_word(event.key, shift_byte);
             key = BiosKey{word != 0, word, shift_byte};
-        }
-        if (input.enhanced && event.action != KeyAction::kRelease) {
-            const uint16_t word = enhanced_key_word(event.key, key.shift_byte);
-            key = BiosKey{word != 0, word, key.shift_byte};
         }
         queue_key(key);
     }
