@@ -190,3 +190,16 @@ bool is_modifier_key(uint8_t key) {
     return key == kKeyLeftShift || key == kKeyRightShift || key == kKeyCtrl || key == kKeyAlt ||
            key == kKeyCapsLock || key == kKeyNumLock || key == kKeyScrollLock;
 }
+
+uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte) {
+    // The slash's own word, which the enhanced keyboard's BIOS gives for keypad slash.
+    constexpr uint16_t kKeypadSlashWord = 0x352F;
+    if (key == kKeySlash) {
+        return (shift_byte & (kCtrlBit | kAltBit)) == 0 ? kKeypadSlashWord : 0;
+    }
+    if (key < kKeyHome || key > kKeyDelete || key == kKeyKeypadMinus || key == kKeyKeypad5 ||
+        key == kKeyKeypadPlus) {
+        return 0;
+    }
+    return bios_key_word(key, uint8_t(shift_byte & ~(kShiftBits | kNumLockBit)));
+}

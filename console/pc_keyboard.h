@@ -40,3 +40,10 @@ BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event);
 
 // True for the keys that only change the shift state: Shift, Ctrl, Alt and the locks.
 bool is_modifier_key(uint8_t key);
+
+// The key word of a key that only the enhanced keyboard has, named by the key whose word it
+// shares: the separate cursor and editing keys (kKeyHome to kKeyDelete, but kKeyKeypadMinus,
+// kKeyKeypad5 and kKeyKeypadPlus) give the keypad's word with Num Lock off, whatever Shift and
+// Num Lock; keypad slash (kKeySlash) gives the slash's word, with or without Shift, and none
+// with Ctrl or Alt. 0 for other keys.
+uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte);

@@ -8,14 +8,17 @@
 // the PC BIOS returned in the DOSBox recording, and the shift byte has bit 7 clear.
 // And in front of any input: a byte that cannot start a UTF-8 character, or a character
 // cut short, adds no key and changes none of the keys after it; ESC ESC before an ESC
-// adds exactly one Alt+Esc.
+// adds exactly one Alt+Esc. Through the read loop's own decode loop, with the enhanced
+// keyboard's own words (Windows Terminal's key records), every key word is one the PC BIOS
+// returned too.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
-#include "console/pc_keyboard.h"
+#include "console/linux/terminal/input_decode.h"
 #include "console/linux/terminal/key_decoder.h"
+#include "console/pc_keyboard.h"
 #include "tests/fuzz/bios_key_record.h"
 
 namespace {
@@ -136,6 +139,25 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
     }
 }
 
+// The keys as the session reads them: the decode loop, then each event's BIOS key.
+void check_terminal_keys(const uint8_t* data, size_t size) {
+    std::vector<TerminalInput> inputs;
+    decode_terminal_input(data, size, true, layout, inputs);
+    KeyboardState keyboard = {};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (!inputs[i].has_event) {
+            continue;
+        }
+        const BiosKey key = terminal_bios_key(keyboard, inputs[i]);
+        if (key.is_key && bios_record->words.count(key.word) == 0 &&
+            !reserved_in_dosbox(inputs[i].event.key, key.shift_byte)) {
+            std::fprintf(stderr, "key %u modifiers %02X gives %04X\n", inputs[i].event.key,
+                         inputs[i].event.modifiers, key.word);
+            fail("a key word of the read loop the PC BIOS never returned", i);
+        }
+    }
+}
+
 bool same_events(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b) {
     if (a.size() != b.size()) {
         return false;
@@ -208,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     check_bios_keys(at_once);
+    check_terminal_keys(data, size);
     if (size + 2 <= kLargestInput) {
         check_prefixes(data, size, at_once);
     }

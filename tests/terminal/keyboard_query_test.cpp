@@ -123,4 +123,52 @@ TEST(KeyboardQuery, OnlyAnAnswerCutShortIsHeldBack) {
     }
 }
 
+TEST(KeyboardQuery, Win32InputModeKnownOnlyByItsAnswer) {
+    struct AnswerCase {
+        const char* bytes;
+        QueryAnswer answer;
+    };
+    const AnswerCase answers[] = {
+        {"\x1b[?9001;1$y", QueryAnswer::kWin32InputMode},  // set
+        {"\x1b[?9001;2$y", QueryAnswer::kWin32InputMode},  // reset
+        {"\x1b[?9001;0$y", QueryAnswer::kNone},            // not recognised
+        {"\x1b[?9001;4$y", QueryAnswer::kNone},            // permanently reset
+        {"\x1b[?9002;1$y", QueryAnswer::kNone},            // another mode
+        {"\x1b[?90011;1$y", QueryAnswer::kNone},
+        {"\x1b[?9001;1$", QueryAnswer::kNone},  // cut short
+        {"\x1b[?9001;12$y", QueryAnswer::kNone},
+    };
+    for (const AnswerCase& c : answers) {
+        const std::string bytes = c.bytes;
+        EXPECT_EQ(query_answer_of(bytes_of(bytes), bytes.size()), c.answer) << bytes.substr(1);
+    }
+
+    const Step kMode = {QueryAnswer::kWin32InputMode, 0};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        KeyboardProtocol protocol;
+    };
+    const Case cases[] = {
+        {"mode known, then attributes", {kMode, kAttributes}, KeyboardProtocol::kWin32},
+        {"mode known and kitty flags: the mode",
+         {kMode, kFlags, kAttributes},
+         KeyboardProtocol::kWin32},
+        {"mode known, no attributes in time", {kMode, at(1000)}, KeyboardProtocol::kWin32},
+        {"mode known after the attributes changes nothing",
+         {kAttributes, kMode},
+         KeyboardProtocol::kLegacy},
+    };
+    for (const Case& c : cases) {
+        KeyboardQuery query = keyboard_query_sent();
+        for (const Step& step : c.steps) {
+            query = step.answer == QueryAnswer::kNone ? after_time(query, step.elapsed_ms)
+                                                      : after_answer(query, step.answer);
+        }
+        EXPECT_EQ(query.protocol, c.protocol) << c.what;
+    }
+    const std::string start = "\x1b[?9001;2$";
+    EXPECT_TRUE(holds_answer_start(keyboard_query_sent(), bytes_of(start), start.size()));
+}
+
 }  // namespace

@@ -176,6 +176,18 @@ TEST(LayoutChoice, TablesKnowTheBaseList) {
     EXPECT_FALSE(find_keyboard_layout("", none));
 }
 
+// Windows Terminal (WT_SESSION set) reports each key's place once its win32-input-mode is
+// set: as with kitty, no layout is needed, whatever names one.
+TEST(LayoutChoice, WindowsTerminalReportsPlaces) {
+    LayoutSources sources = {"de", "xterm-256color", false, false, kDebianGerman, ""};
+    sources.windows_terminal = true;
+    const LayoutChoice choice = choose_layout(sources);
+    EXPECT_EQ(choice.source, LayoutSource::kWindowsTerminal);
+    EXPECT_EQ(choice.layout.levels[0], nullptr);
+    EXPECT_EQ(layout_note(choice, false),
+              "Keys are read by their place on the keyboard, as Windows Terminal reports it");
+}
+
 }  // namespace
 
 namespace {

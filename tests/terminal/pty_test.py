@@ -9,7 +9,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qmk_terminal import CRASH_PROBE, TargetDirectory, read_file  # noqa: E402
+from qmk_terminal import CRASH_PROBE, TargetDirectory, make_target, read_file  # noqa: E402
 
 KITTY_PUSH = b"\x1b[>15u"
 KITTY_POP = b"\x1b[<u"
@@ -368,6 +368,167 @@ class Output(TargetDirectory):
         self.assertNotIn(b"Hot Key", step)
         run.send(b"\x1b")
         self.assertEqual(run.wait_exit(), 0)
+
+
+WIN32_SET = b"\x1b[?9001h"
+WIN32_RESET = b"\x1b[?9001l"
+RESTORED = b"\x1b[0m\x1b[?25h" + LEAVE_ALTERNATE
+
+
+def win32_record(vk, sc, uc, down, state):
+    """One Windows Terminal key record: CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _."""
+    return b"\x1b[%d;%d;%d;%d;%d;1_" % (vk, sc, uc, down, state)
+
+
+# Control-key state bits, as Windows reports them.
+RIGHT_ALT_ON, LEFT_ALT_ON, LEFT_CTRL_ON, SHIFT_ON = 0x01, 0x02, 0x08, 0x10
+NUM_ON, SCROLL_ON, CAPS_ON, ENHANCED = 0x20, 0x40, 0x80, 0x100
+# Modifier keys: virtual-key code, scan code, its state bit, flags of its own records.
+W_LEFT_SHIFT = (0x10, 42, SHIFT_ON, 0)
+W_RIGHT_SHIFT = (0x10, 54, SHIFT_ON, 0)
+W_LEFT_CTRL = (0x11, 29, LEFT_CTRL_ON, 0)
+W_LEFT_ALT = (0x12, 56, LEFT_ALT_ON, 0)
+W_RIGHT_ALT = (0x12, 56, RIGHT_ALT_ON, ENHANCED)
+# Keys: virtual-key code, scan code, character.
+W_F10 = (0x79, 68, 0)
+W_ESC = (0x1B, 1, 27)
+
+
+def win32_keys(key, held=(), locks=0, own=0):
+    """What Windows Terminal sends for `key` (virtual-key code, scan code, character) pressed
+    and released with the modifiers `held` pressed before it in order and released after it,
+    and the lock bits `locks` on throughout; `own`: flags of the key's own records."""
+    out = b""
+    state = locks
+    for vk, sc, bit, flags in held:
+        state |= bit
+        out += win32_record(vk, sc, 0, 1, state | flags)
+    vk, sc, uc = key
+    out += win32_record(vk, sc, uc, 1, state | own) + win32_record(vk, sc, uc, 0, state | own)
+    for vk, sc, bit, flags in reversed(held):
+        state &= ~bit
+        out += win32_record(vk, sc, 0, 0, state | flags)
+    return out
+
+
+class Win32InputMode(TargetDirectory):
+    """Windows Terminal's win32-input-mode, this test playing the terminal: it says it knows
+    mode 9001 and, once qmk has set it, sends every key as Windows key records."""
+
+    def start(self, **kwargs):
+        run = self.pty_run(win32=True, **kwargs)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"), run.output[-400:])
+        self.assertTrue(run.wait_output(WIN32_SET, timeout=3), "mode set once known")
+        self.assertIn(b"\x1b[?9001$p", run.output)
+        self.assertEqual(run.output.count(WIN32_SET), 1)
+        self.assertNotIn(LEGACY_MODES, run.output)
+        self.assertNotIn(KITTY_PUSH, run.output)
+        return run
+
+    def assert_mode_reset_on_leaving(self, run):
+        tail = bytes(run.output[run.output.rfind(WIN32_RESET):])
+        self.assertEqual(tail, WIN32_RESET + RESTORED, "reset on the alternate screen, then left")
+
+    def test_combinations_give_what_the_pc_gives(self):
+        alt_x = win32_keys((0x58, 45, ord("x")), (W_LEFT_ALT,))
+        # (combination, records, what F10 writes: scan code and shift mask)
+        cases = [
+            ("Right Shift+A", win32_keys((0x41, 30, ord("A")), (W_RIGHT_SHIFT,)), (0x1E, 0x01)),
+            ("Left Shift+A", win32_keys((0x41, 30, ord("A")), (W_LEFT_SHIFT,)), (0x1E, 0x02)),
+            ("Alt+X", alt_x, (0x2D, 0x08)),
+            ("Ctrl+Enter", win32_keys((0x0D, 28, 10), (W_LEFT_CTRL,)), (0x1C, 0x04)),
+            ("Ctrl+minus", win32_keys((0xBD, 12, 0x1F), (W_LEFT_CTRL,)), (0x0C, 0x04)),
+            # The German key labelled Y, at the US Z place.
+            ("Alt+Z place, German", win32_keys((0x59, 44, ord("y")), (W_LEFT_ALT,)),
+             (0x2C, 0x08)),
+            ("Scroll+A", win32_keys((0x41, 30, ord("a")), locks=SCROLL_ON), (0x1E, 0x10)),
+            ("Caps+A", win32_keys((0x41, 30, ord("A")), locks=CAPS_ON), (0x1E, 0x40)),
+            ("Num+Esc", win32_keys(W_ESC, locks=NUM_ON), (0x01, 0x20)),
+            # AltGr is left Ctrl with right Alt to Windows, Alt alone to the PC; Alt+X first
+            # (the editor reads only the last key of those waiting: a pause between them), so
+            # that Q written is the key read, not the old hot key kept.
+            ("AltGr+Q, German", [alt_x, win32_keys((0x51, 16, ord("@")),
+                                                    (W_LEFT_CTRL, W_RIGHT_ALT))], (0x10, 0x08)),
+            # Right Shift+Enter with Num Lock on, as Windows Terminal was seen sending it.
+            ("Right Shift+Enter, reported",
+             b"\x1b[16;54;0;1;48;1_\x1b[13;28;13;1;48;1_\x1b[16;54;0;0;32;1_"
+             b"\x1b[13;28;13;0;32;1_", (0x1C, 0x21)),
+        ]
+        for name, records, (scan, mask) in cases:
+            with self.subTest(combination=name):
+                self.original = make_target(self.directory)
+                if os.path.exists(os.path.join(self.directory, "QM.BAK")):
+                    os.remove(os.path.join(self.directory, "QM.BAK"))
+                run = self.start()
+                for chunk in records if isinstance(records, list) else [records]:
+                    run.send(chunk, settle=0.2)
+                self.assertIsNone(run.wait_exit(timeout=0.1), "still editing")
+                run.send(win32_keys(W_F10))
+                self.assertEqual(run.wait_exit(), 0)
+                written = self.settings_of(read_file(self.directory, "QM.EXE"))
+                self.assertEqual((written[3], written[4]), (scan, mask))
+                self.assertEqual(read_file(self.directory, "QM.BAK"), self.original)
+                self.assert_mode_reset_on_leaving(run)
+                run.close()
+                self.runs.remove(run)
+
+    def test_releases_and_modifiers_alone_are_no_keys_and_esc_ends(self):
+        run = self.start()
+        before = len(run.output)
+        run.send(win32_record(0x41, 30, ord("a"), 0, 0) +  # a release alone
+                 win32_record(0x10, 54, 0, 1, SHIFT_ON) + win32_record(0x10, 54, 0, 0, 0) +
+                 win32_record(0x14, 58, 0, 1, CAPS_ON) + win32_record(0x14, 58, 0, 0, CAPS_ON) +
+                 win32_record(0x11, 29, 0, 1, LEFT_CTRL_ON) + win32_record(0x11, 29, 0, 0, 0))
+        self.assertEqual(bytes(run.output[before:]), b"", "no beep, no redraw")
+        # A grey Down key (the enhanced flag) moves as Down does.
+        run.send(win32_keys((0x28, 80, 0), own=ENHANCED))
+        self.assertEqual(run.eventually(lambda: (run.screen.row, run.screen.column), (8, 19)),
+                         (8, 19))
+        run.send(win32_keys(W_ESC))
+        self.assertEqual(run.wait_exit(), 0)
+        self.assert_files_unchanged()
+        self.assert_mode_reset_on_leaving(run)
+
+    def test_reset_on_a_signal_a_crash_and_a_stop(self):
+        run = self.start()
+        os.kill(run.pid, signal.SIGTERM)
+        self.assertEqual(run.wait_exit(), -signal.SIGTERM)
+        self.assert_mode_reset_on_leaving(run)
+        run.close()
+        self.runs.remove(run)
+
+        run = self.pty_run(win32=True, program=CRASH_PROBE)
+        self.assertTrue(run.wait_output(WIN32_SET), run.output[-200:])
+        run.send(b"x", settle=0.05)
+        self.assertEqual(run.wait_exit(timeout=20), -signal.SIGSEGV)
+        self.assert_mode_reset_on_leaving(run)
+        run.close()
+        self.runs.remove(run)
+
+        run = self.start(job_control=True)
+        os.kill(run.qmk_pid, signal.SIGTSTP)
+        self.assertEqual(run.eventually(run.process_state, "T"), "T", "stopped")
+        run.pump(0.1)
+        self.assertTrue(run.output.endswith(WIN32_RESET + RESTORED))
+        mark = len(run.output)
+        os.kill(run.qmk_pid, signal.SIGCONT)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"), "redrawn in full")
+        self.assertTrue(bytes(run.output[mark:]).startswith(b"\x1b[?1049h" + WIN32_SET))
+        run.send(win32_keys(W_ESC))
+        self.assertEqual(run.wait_exit(), 0)
+        self.assert_mode_reset_on_leaving(run)
+
+    def test_a_terminal_that_does_not_know_the_mode_gets_none(self):
+        run = self.pty_run(win32=False)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        self.assertTrue(run.wait_output(LEGACY_MODES, timeout=3))
+        run.send(b"\x1bx")
+        self.assertEqual(run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "),
+                                        "(Alt) X"), "(Alt) X")
+        run.send(b"\x1b")
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertNotIn(WIN32_SET, run.output)
+        self.assertNotIn(WIN32_RESET, run.output)
 
 
 if __name__ == "__main__":

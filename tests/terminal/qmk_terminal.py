@@ -301,15 +301,18 @@ class PtyRun:
     keeps every byte qmk writes with the time it arrived."""
 
     def __init__(self, directory, kitty=False, width=80, height=25, env=None,
-                 job_control=False, program=None, answer_delay=0.0):
+                 job_control=False, program=None, answer_delay=0.0, win32=None):
         """With `job_control`, qmk runs in a process group of its own in the foreground, as
         a shell with job control starts it, so that it can be stopped (a lone process
         group of a session is orphaned, and the system ignores stop signals to it); its
         process id is then in qmk_pid. `program` (a path, or a list of a path and its
         arguments) runs instead of qmk, without core dumps. `started` is the time just before
         the process was made.
-        The query is answered `answer_delay` seconds after it was read (None: never)."""
+        The query is answered `answer_delay` seconds after it was read (None: never). `win32`:
+        the answer to the win32-input-mode question, as Windows Terminal gives it (True: the
+        mode known, reset), as a terminal that does not know it gives it (False), or none."""
         self.kitty = kitty
+        self.win32 = win32
         self.answer_delay = answer_delay
         self.asked_at = None
         self.answered_at = None
@@ -372,7 +375,8 @@ class PtyRun:
         """Sends the terminal's answers to the keyboard-protocol query now."""
         self.answered = True
         self.answered_at = time.time()
-        reply = (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
+        mode = {None: b"", True: b"\x1b[?9001;2$y", False: b"\x1b[?9001;0$y"}[self.win32]
+        reply = mode + (b"\x1b[?0u" if self.kitty else b"") + b"\x1b[?62;22c"
         os.write(self.fd, reply)
 
     def pump(self, seconds):

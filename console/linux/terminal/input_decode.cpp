@@ -1,5 +1,14 @@
-// The decode loop.
+// The decode loop, and a decoded event's BIOS key.
 #include "console/linux/terminal/input_decode.h"
+
+BiosKey terminal_bios_key(KeyboardState& keyboard, const TerminalInput& input) {
+    const BiosKey key = apply_key_event(keyboard, input.event);
+    if (!input.enhanced || input.event.action == KeyAction::kRelease) {
+        return key;
+    }
+    const uint16_t word = enhanced_key_word(input.event.key, key.shift_byte);
+    return BiosKey{word != 0, word, key.shift_byte};
+}
 
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
                              const KeyboardLayout& layout, std::vector<TerminalInput>& out) {
@@ -13,7 +22,8 @@ size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
             decoded.has_event ? QueryAnswer::kNone : query_answer_of(bytes + used, decoded.length);
         used += decoded.length;
         if (decoded.has_event || answer != QueryAnswer::kNone) {
-            out.push_back(TerminalInput{decoded.has_event, decoded.event, answer});
+            out.push_back(
+                TerminalInput{decoded.has_event, decoded.event, answer, decoded.enhanced});
         }
     }
     return used;

@@ -1,5 +1,8 @@
-// The key decoder: the kitty protocol's and the legacy forms, characters through the layout.
+// The key decoder: the kitty protocol's, Windows Terminal's and the legacy forms, characters
+// through the layout.
 #include "console/linux/terminal/key_decoder.h"
+
+#include "console/linux/terminal/win32_input.h"
 
 namespace {
 
@@ -72,11 +75,11 @@ CharacterKey character_key(uint32_t c, const KeyboardLayout& layout) {
 
 DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
                       KeyAction action = KeyAction::kPress) {
-    return DecodedInput{length, true, KeyEvent{key, modifiers, action}};
+    return DecodedInput{length, true, KeyEvent{key, modifiers, action}, false};
 }
 
 DecodedInput no_event(size_t length) {
-    return DecodedInput{length, false, KeyEvent{}};
+    return DecodedInput{length, false, KeyEvent{}, false};
 }
 
 // A single byte below 0x80 other than ESC. The plain key wins where a control byte is
@@ -416,6 +419,10 @@ DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length
                         const KeyboardLayout& layout) {
     if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
         return no_event(length);  // a reply to a query, not a key
+    }
+    if (final == '_') {  // a Windows Terminal key record
+        const Win32Key k = decode_win32_key(p, n);
+        return DecodedInput{length, k.has_event, k.has_event ? k.event : KeyEvent{}, k.enhanced};
     }
     const CsiFields f = parse_fields(p, n);
     if (final == 'u') {

@@ -1,5 +1,6 @@
-// Terminal input bytes to key events: the kitty keyboard protocol's forms and the legacy
-// forms of xterm-like terminals, tmux and the Linux console. Pure functions, no I/O.
+// Terminal input bytes to key events: the kitty keyboard protocol's forms, Windows Terminal's
+// key records and the legacy forms of xterm-like terminals, tmux and the Linux console. Pure
+// functions, no I/O.
 #pragma once
 
 #include <stddef.h>
@@ -17,6 +18,9 @@ struct DecodedInput {
     // False for bytes that are no key: terminal replies, keys the decoder does not know.
     bool has_event;
     KeyEvent event;
+    // The key is one only the enhanced keyboard has, named by the key whose word it shares:
+    // its word is enhanced_key_word's (Windows Terminal's key records tell these keys).
+    bool enhanced;
 };
 
 // Decodes the first key (or other sequence) of `bytes`, `length` >= 1. With `complete`

@@ -6,6 +6,7 @@
 #include "console/linux/output.h"
 #include "console/linux/signals.h"
 #include "console/linux/terminal/terminal_state.h"
+#include "console/linux/terminal/win32_input.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
             // Alt+key as ESC key, Ctrl and Alt combinations as CSI 27 ; m ; code ~, keypad
             // keys as ESC O x.
             return "\x1b[?1036s\x1b[?1036h\x1b[>4;2m\x1b=";
+        case KeyboardMode::kWin32:
+            return kWin32InputModeSet;
         case KeyboardMode::kUnchanged:
             break;
     }
@@ -32,8 +35,24 @@ const char* keyboard_mode_bytes(KeyboardMode mode) {
 // Sets the keyboard modes of `mode` now, and makes them the ones undone on every way out.
 void set_keyboard_mode(KeyboardMode mode) {
     terminal_state.kitty = mode == KeyboardMode::kKitty;
+    terminal_state.win32_input = mode == KeyboardMode::kWin32;
     prepare_mode_bytes(mode);
     write_text(keyboard_mode_bytes(mode));
+}
+
+// The keyboard modes a decided protocol is read with.
+KeyboardMode mode_of(KeyboardProtocol protocol) {
+    switch (protocol) {
+        case KeyboardProtocol::kKitty:
+            return KeyboardMode::kKitty;
+        case KeyboardProtocol::kWin32:
+            return KeyboardMode::kWin32;
+        case KeyboardProtocol::kNotAsked:
+        case KeyboardProtocol::kUndecided:
+        case KeyboardProtocol::kLegacy:
+            break;
+    }
+    return KeyboardMode::kLegacy;
 }
 
 }  // namespace
@@ -42,6 +61,8 @@ void prepare_mode_bytes(KeyboardMode mode) {
     std::string restore;
     if (mode == KeyboardMode::kKitty) {
         restore += "\x1b[<u";
+    } else if (mode == KeyboardMode::kWin32) {
+        restore += kWin32InputModeReset;
     } else if (mode == KeyboardMode::kLegacy) {
         restore += "\x1b>\x1b[>4m\x1b[?1036r";
     }
@@ -55,7 +76,6 @@ void settle_keyboard_protocol(KeyboardQuery next) {
                          next.protocol != KeyboardProtocol::kUndecided;
     terminal_state.query = next;
     if (decided) {
-        set_keyboard_mode(next.protocol == KeyboardProtocol::kKitty ? KeyboardMode::kKitty
-                                                                    : KeyboardMode::kLegacy);
+        set_keyboard_mode(mode_of(next.protocol));
     }
 }

@@ -1,6 +1,6 @@
-// The terminal's keyboard modes: the kitty keyboard protocol's flags, or xterm's
-// metaSendsEscape, modifyOtherKeys and application keypad; the bytes that set them, and the
-// ones that undo them with the rest of the session's modes on every way out.
+// The terminal's keyboard modes: Windows Terminal's win32-input-mode, the kitty keyboard
+// protocol's flags, or xterm's metaSendsEscape, modifyOtherKeys and application keypad; the bytes
+// that set them, and the ones that undo them with the rest of the session's modes on every way out.
 #pragma once
 
 #include "console/linux/terminal/keyboard_query.h"
@@ -9,6 +9,7 @@ enum class KeyboardMode {
     kUnchanged,  // before the keyboard modes are set
     kKitty,      // kitty keyboard protocol flags pushed
     kLegacy,     // metaSendsEscape, modifyOtherKeys and the application keypad set
+    kWin32,      // Windows Terminal's win32-input-mode set
 };
 
 // Makes the bytes that undo the session's modes, in order: the keyboard modes while still on

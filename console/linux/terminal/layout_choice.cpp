@@ -143,6 +143,9 @@ LayoutChoice choose_layout(const LayoutSources& sources) {
     if (sources.term != nullptr && strcmp(sources.term, "xterm-kitty") == 0) {
         return LayoutChoice{LayoutSource::kTerminal, "us", true, kUsLayout};
     }
+    if (sources.windows_terminal) {
+        return LayoutChoice{LayoutSource::kWindowsTerminal, "us", true, kUsLayout};
+    }
     if (sources.variable != nullptr) {
         const std::string name = first_item(sources.variable);
         if (!name.empty()) {
@@ -167,6 +170,8 @@ std::string layout_note(const LayoutChoice& choice, bool remote) {
     // layout's name and where it was named.
     static const char kKittyPlaces[] =
         "Keys are read by their place on the keyboard, as kitty reports it";
+    static const char kWindowsTerminalPlaces[] =
+        "Keys are read by their place on the keyboard, as Windows Terminal reports it";
     static const char kConsolePlaces[] =
         "Keys are read by their place on the keyboard, from the Linux console's key codes";
     static const char kLayout[] = "Keys are read with the keyboard layout ";
@@ -176,6 +181,8 @@ std::string layout_note(const LayoutChoice& choice, bool remote) {
     switch (choice.source) {
         case LayoutSource::kTerminal:
             return kKittyPlaces;
+        case LayoutSource::kWindowsTerminal:
+            return kWindowsTerminalPlaces;
         case LayoutSource::kLinuxConsole:
             return kConsolePlaces;
         case LayoutSource::kDefault:

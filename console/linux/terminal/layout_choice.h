@@ -1,7 +1,7 @@
 // Which keyboard layout a terminal's characters are read with, and the one-line note that
-// says so: the terminal's own key places where it reports them (kitty; the Linux console's
-// key codes), else the layout named by QMK_KEYBOARD_LAYOUT, else in a local session the
-// system's keyboard configuration (its first layout), else US. Pure functions, no I/O: the
+// says so: the terminal's own key places where it reports them (kitty, Windows Terminal; the
+// Linux console's key codes), else the layout named by QMK_KEYBOARD_LAYOUT, else in a local session
+// the system's keyboard configuration (its first layout), else US. Pure functions, no I/O: the
 // texts of the configuration files come in as strings.
 #pragma once
 
@@ -18,19 +18,21 @@ constexpr char kXorgKeyboardFile[] = "/etc/X11/xorg.conf.d/00-keyboard.conf";
 
 // What the run finds to choose by.
 struct LayoutSources {
-    const char* variable;          // QMK_KEYBOARD_LAYOUT, 0 when not set
-    const char* term;              // TERM, 0 when not set
-    bool remote;                   // SSH_CONNECTION is set: the system's layout is not the user's
-    bool virtual_console;          // standard input is a Linux virtual console
-    std::string default_keyboard;  // kDefaultKeyboardFile's text, empty where unreadable
-    std::string xorg_keyboard;     // kXorgKeyboardFile's text, empty where unreadable
+    const char* variable;           // QMK_KEYBOARD_LAYOUT, 0 when not set
+    const char* term;               // TERM, 0 when not set
+    bool remote;                    // SSH_CONNECTION is set: the system's layout is not the user's
+    bool virtual_console;           // standard input is a Linux virtual console
+    std::string default_keyboard;   // kDefaultKeyboardFile's text, empty where unreadable
+    std::string xorg_keyboard;      // kXorgKeyboardFile's text, empty where unreadable
+    bool windows_terminal = false;  // WT_SESSION is set: Windows Terminal started the session
 };
 
 enum class LayoutSource {
-    kTerminal,      // kitty reports each key's place: characters are read as US ones
-    kLinuxConsole,  // key codes are places already; characters, where the console
-                    // refuses key codes, read with the layout chosen as for a terminal
-    kVariable,      // QMK_KEYBOARD_LAYOUT
+    kTerminal,         // kitty reports each key's place: characters are read as US ones
+    kWindowsTerminal,  // so does Windows Terminal, once qmk has set its win32-input-mode
+    kLinuxConsole,     // key codes are places already; characters, where the console
+                       // refuses key codes, read with the layout chosen as for a terminal
+    kVariable,         // QMK_KEYBOARD_LAYOUT
     kDefaultKeyboard,
     kXorgKeyboard,
     kDefault,  // US
@@ -38,7 +40,7 @@ enum class LayoutSource {
 
 struct LayoutChoice {
     LayoutSource source;
-    std::string name;       // the layout as named ("us" for kTerminal and kDefault)
+    std::string name;       // the layout as named ("us" for kTerminal, kWindowsTerminal, kDefault)
     bool known;             // false: the tables have no layout `name`, read as US instead
     KeyboardLayout layout;  // what characters are mapped back through
 };

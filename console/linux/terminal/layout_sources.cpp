@@ -35,6 +35,7 @@ LayoutSources read_layout_sources(bool on_virtual_console) {
     sources.term = getenv("TERM");
     sources.remote = getenv("SSH_CONNECTION") != nullptr;
     sources.virtual_console = on_virtual_console;
+    sources.windows_terminal = getenv("WT_SESSION") != nullptr;
     if (!sources.remote) {
         sources.default_keyboard = file_text(kDefaultKeyboardFile);
         sources.xorg_keyboard = file_text(kXorgKeyboardFile);

@@ -36,7 +36,7 @@ void decode_input(bool complete) {
             continue;
         }
         const KeyEvent& event = input.event;
-        BiosKey key = apply_key_event(terminal_state.keyboard, event);
+        BiosKey key = terminal_bios_key(terminal_state.keyboard, input);
         if (terminal_state.shift_byte_source && event.action != KeyAction::kRelease) {
             const uint8_t shift_byte = terminal_state.shift_byte_source(key.shift_byte);
             const uint16_t word = bios_key_word(event.key, shift_byte);
@@ -52,6 +52,7 @@ void decode_input(bool complete) {
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = run_layout_choice(on_virtual_console).layout;
     terminal_state.kitty = false;
+    terminal_state.win32_input = false;
     write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
@@ -90,7 +91,7 @@ void read_last_query_answers() {
 }
 
 void let_last_releases_settle() {
-    if (terminal_state.kitty) {
+    if (terminal_state.kitty || terminal_state.win32_input) {
         tcdrain(STDOUT_FILENO);
         sleep_milliseconds(kReleaseSettleMs);
     }

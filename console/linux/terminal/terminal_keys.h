@@ -25,5 +25,6 @@ int terminal_wait_limit_ms();
 // not left for the shell to take as typed text.
 void read_last_query_answers();
 // After the restore bytes: lets the release events of the last key, sent before the terminal
-// saw the kitty flags popped, arrive and be discarded with the rest of the unread input.
+// saw the kitty flags popped or win32-input-mode reset, arrive and be discarded with the rest of
+// the unread input.
 void let_last_releases_settle();

@@ -23,9 +23,6 @@ constexpr uint16_t kCodePause = 119;
 // The highest code that is the PC scan code itself.
 constexpr uint16_t kLastScanCode = 88;
 
-// Keypad slash: the slash's word with or without Shift; none with Ctrl or Alt.
-constexpr uint16_t kKeypadSlashWord = 0x352F;
-
 // The separate cursor and editing keys, codes 102-111, as the keypad keys they share their
 // words with (Num Lock off).
 constexpr uint8_t kSeparateKeys[] = {
@@ -42,8 +39,6 @@ constexpr uint8_t kSeparateKeys[] = {
     kKeyInsert,
     kKeyDelete,
 };
-
-constexpr uint8_t kShiftAndNumLock = kLeftShiftBit | kRightShiftBit | kNumLockBit;
 
 // A lock key's press toggles its lock once; the held key's repeats do not.
 bool toggle_lock(bool& held, bool pressed, uint8_t& locks, uint8_t lock_bit) {
@@ -132,17 +127,16 @@ ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, boo
     }
     if (code >= kCodeHome && code <= kCodeDelete) {
         const uint8_t key = kSeparateKeys[code - kCodeHome];
-        const uint16_t word = bios_key_word(key, uint8_t(shift_byte & ~kShiftAndNumLock));
-        return ConsoleKeyResult{key_with_word(word, shift_byte), false};
+        return ConsoleKeyResult{key_with_word(enhanced_key_word(key, shift_byte), shift_byte),
+                                false};
     }
     switch (code) {
         case kCodeKeypadEnter:
             return ConsoleKeyResult{key_with_word(bios_key_word(kKeyEnter, shift_byte), shift_byte),
                                     false};
-        case kCodeKeypadSlash: {
-            const bool plain = (shift_byte & (kCtrlBit | kAltBit)) == 0;
-            return ConsoleKeyResult{key_with_word(plain ? kKeypadSlashWord : 0, shift_byte), false};
-        }
+        case kCodeKeypadSlash:
+            return ConsoleKeyResult{
+                key_with_word(enhanced_key_word(kKeySlash, shift_byte), shift_byte), false};
         case kCodeSysRq:
             return ConsoleKeyResult{
                 key_with_word(bios_key_word(kKeyPrintScreen, shift_byte), shift_byte), false};

@@ -1,0 +1,34 @@
+// Windows Terminal's own key events (win32-input-mode, DEC private mode 9001): once set, every
+// key press and release arrives as `CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _`, the Windows console's
+// key record in decimal fields. Read by place: the PC scan code Sc (with the enhanced-key flag
+// of Cs for the enhanced keyboard's own keys), Shift's own events for its side, Cs for Ctrl,
+// Alt and the three locks. Pure functions, no I/O.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "console/key_event.h"
+
+// The mode's number, and the question whether the terminal knows it (DECRQM), whose answer
+// `CSI ? 9001 ; Ps $ y` says 1 (set) or 2 (reset) where it does.
+constexpr uint32_t kWin32InputMode = 9001;
+constexpr char kWin32InputModeQuery[] = "\x1b[?9001$p";
+constexpr char kWin32InputModeSet[] = "\x1b[?9001h";
+constexpr char kWin32InputModeReset[] = "\x1b[?9001l";
+
+struct Win32Key {
+    bool has_event;  // false: a release of no known key, a key the PC lacks, broken fields
+    KeyEvent event;
+    // The key is one only the enhanced keyboard has (a separate cursor or editing key, keypad
+    // slash), named by the key whose word it shares: its word is enhanced_key_word's.
+    bool enhanced;
+};
+
+// The key event of one sequence's parameter bytes `p[0..n)` (between `ESC [` and `_`): up to
+// six decimal fields separated by ';', a missing one 0 (the repeat count 1). Fields with any
+// other byte, more than six, or values out of range (Kd other than 0 or 1, a number past
+// 0xFFFFFFFF) give no event. AltGr, which Windows reports as left Ctrl with right Alt, is Alt
+// alone, as the PC sees the right Alt key. The character (Uc) and the repeat count (Rc) are not
+// used: the key is its place, and a held key's repeats arrive as records of their own.
+Win32Key decode_win32_key(const uint8_t* p, size_t n);
