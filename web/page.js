@@ -20,6 +20,10 @@ const qmkPage = {
   waitingForKey: false,  // the program is waiting for a key event (for the tests)
   target: null,
   lastStatus: null,
+  // The instance of the program for the next run, made ahead (as the page starts, and after
+  // each run) so that opening a file waits for the file alone; each run still has a fresh
+  // instance of its own.
+  nextProgram: null,
 
   // Opens a folder handle (FileSystemDirectoryHandle) and runs the editor on its QM.EXE.
   openFolder(directory) {
@@ -57,14 +61,22 @@ const qmkPage = {
       this.keyEvents = [];
       this.tracker.releaseAll();
       elements.canvas.focus();
-      const program = await createQmk({ page: this });
-      status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+      const program = await this.nextProgram;
+      try {
+        status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+      } finally {
+        this.makeNextProgram();
+      }
     }
     this.screen.showCursor(false);
     this.running = false;
     this.lastStatus = status;
     showEnding(target, status);
     return status;
+  },
+
+  makeNextProgram() {
+    this.nextProgram = createQmk({ page: this });
   },
 
   // Hooks of the program (console/web, runtime/web).
@@ -165,6 +177,7 @@ function fitScreen() {
 }
 
 function startPage() {
+  qmkPage.makeNextProgram();
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
                     "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
     elements[id] = document.getElementById(id);
