@@ -10,6 +10,30 @@ const KeptKeysNote =
 
 const elements = {};
 
+function bytesOfBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    bytes[i] = binary.charCodeAt(i);
+  }
+  return bytes;
+}
+
+// The program's module, compiled once, off the page's thread, from the moment the script runs.
+const programModule = WebAssembly.compile(bytesOfBase64(QmkWasm));
+
+// A fresh instance of the program for one run, of the module compiled once.
+function makeProgram(page) {
+  return createQmk({
+    page,
+    instantiateWasm(imports, receive) {
+      programModule.then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receive(instance));
+      return {};
+    },
+  });
+}
+
 const qmkPage = {
   screen: null,
   speaker: new Speaker(),
@@ -20,10 +44,6 @@ const qmkPage = {
   waitingForKey: false,  // the program is waiting for a key event (for the tests)
   target: null,
   lastStatus: null,
-  // The instance of the program for the next run, made ahead (as the page starts, and after
-  // each run) so that opening a file waits for the file alone; each run still has a fresh
-  // instance of its own.
-  nextProgram: null,
 
   // Opens a folder handle (FileSystemDirectoryHandle) and runs the editor on its QM.EXE.
   openFolder(directory) {
@@ -48,11 +68,15 @@ const qmkPage = {
     this.running = true;
     this.target = target;
     this.lastStatus = null;
+    // The file is read, and the run's instance of the program made, while the page lays
+    // itself out: the first frame waits for the slower of the two, not for their sum.
+    const loaded = target.load();
+    const programMade = makeProgram(this);
     elements.messages.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
-    await target.load();
+    await loaded;
     let status = 1;
     if (target.clash) {
       this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
@@ -61,22 +85,14 @@ const qmkPage = {
       this.keyEvents = [];
       this.tracker.releaseAll();
       elements.canvas.focus();
-      const program = await this.nextProgram;
-      try {
-        status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
-      } finally {
-        this.makeNextProgram();
-      }
+      const program = await programMade;
+      status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
     }
     this.screen.showCursor(false);
     this.running = false;
     this.lastStatus = status;
     showEnding(target, status);
     return status;
-  },
-
-  makeNextProgram() {
-    this.nextProgram = createQmk({ page: this });
   },
 
   // Hooks of the program (console/web, runtime/web).
@@ -177,12 +193,11 @@ function fitScreen() {
 }
 
 function startPage() {
-  qmkPage.makeNextProgram();
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
                     "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
     elements[id] = document.getElementById(id);
   }
-  qmkPage.screen = new TextScreen(elements.canvas, Uint8Array.from(atob(Cp437Font), (c) => c.charCodeAt(0)));
+  qmkPage.screen = new TextScreen(elements.canvas, bytesOfBase64(Cp437Font));
   qmkPage.screen.draw(new Uint8Array(ScreenColumns * ScreenRows * 2).fill(0x07));
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {
