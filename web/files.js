@@ -30,7 +30,7 @@ const LargestTarget = 20000;  // bytes; the program refuses larger files
 // The values of WriteFailure in runtime/system.h.
 const WriteFailure = Object.freeze({
   complete: 0, renameFailed: 1, cantOpenFile: 2, writeFailed: 3, closeFailed: 4,
-  inUse: 5, changed: 6, notConfirmed: 7,
+  inUse: 5, changed: 6, notConfirmed: 7, diskChanged: 8,
 });
 
 // Reasons this interface gives itself, beside the browser's own.
