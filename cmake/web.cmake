@@ -51,10 +51,14 @@ endif()
 add_executable(make_web_font tools/make_web_font.cpp console/linux/cp437.cpp)
 target_include_directories(make_web_font PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
+add_executable(make_web_wasm tools/make_web_wasm.cpp)
+target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
 
 set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(QMK_WEB_FONT_SCRIPT ${QMK_WEB_DIR}/font.js)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)
+set(QMK_WEB_WASM ${QMK_WEB_DIR}/program.wasm)
+set(QMK_WEB_WASM_SCRIPT ${QMK_WEB_DIR}/wasm.js)
 set(QMK_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/qmk.html)
 
 # FullGreek has all but six of code page 437's glyphs, and Uni2 those.
@@ -73,15 +77,16 @@ file(GLOB QMK_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/runtime/web/*.cpp)
 set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${PROJECT_SOURCE_DIR}/console/pc_keyboard.cpp
     ${QMK_WEB_PLATFORM_SOURCES} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
-# One link of everything at -Os: the program as createQmk(), the WebAssembly inside the
-# script (SINGLE_FILE), blocking key reads and waits through ASYNCIFY, no file system, no
-# fallbacks for browsers older than WebAssembly's.
+# One link of everything at -Os: the program as createQmk(), its WebAssembly beside it (the
+# page carries it as a script of its own and hands each instance the module it compiled
+# once, through instantiateWasm), blocking key reads and waits through ASYNCIFY, no file
+# system, no fallbacks for browsers older than WebAssembly's.
 set(QMK_WEB_FLAGS
   -std=c++17 -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
   -I${PROJECT_SOURCE_DIR} -DQMK_VERSION="${PROJECT_VERSION}"
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=createQmk -sENVIRONMENT=web -sFILESYSTEM=0
-  -sSINGLE_FILE -sMALLOC=emmalloc -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sSUPPORT_LONGJMP=0 -sEXPORTED_RUNTIME_METHODS=ccall
-  -sINCOMING_MODULE_JS_API=page -sDYNAMIC_EXECUTION=0)
+  -sMALLOC=emmalloc -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sSUPPORT_LONGJMP=0 -sEXPORTED_RUNTIME_METHODS=ccall
+  -sINCOMING_MODULE_JS_API=page,instantiateWasm -sDYNAMIC_EXECUTION=0)
 set(QMK_WEB_ENVIRONMENT)
 if(QMK_NODE_MODULES)
   set(QMK_WEB_ENVIRONMENT ${CMAKE_COMMAND} -E env NODE_PATH=${QMK_NODE_MODULES})
@@ -90,7 +95,7 @@ file(GLOB QMK_WEB_HEADERS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/*/*.h ${PROJECT_SOURCE_DIR}/console/web/*.h
   ${PROJECT_SOURCE_DIR}/runtime/web/*.h)
 add_custom_command(
-  OUTPUT ${QMK_WEB_PROGRAM_SCRIPT}
+  OUTPUT ${QMK_WEB_PROGRAM_SCRIPT} ${QMK_WEB_WASM}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
   COMMAND ${QMK_WEB_ENVIRONMENT} ${QMK_EMXX} ${QMK_WEB_FLAGS} ${QMK_WEB_SOURCES}
           -o ${QMK_WEB_PROGRAM_SCRIPT}
@@ -98,8 +103,16 @@ add_custom_command(
   COMMENT "Compiling the program of qmk.html with em++"
   VERBATIM)
 
+add_custom_command(
+  OUTPUT ${QMK_WEB_WASM_SCRIPT}
+  COMMAND make_web_wasm ${QMK_WEB_WASM_SCRIPT} ${QMK_WEB_WASM}
+  DEPENDS make_web_wasm ${QMK_WEB_WASM}
+  COMMENT "Putting the program of qmk.html into a script"
+  VERBATIM)
+
 # The page's scripts in the order they build on each other; the page's glue last.
 set(QMK_WEB_SCRIPTS
+  ${QMK_WEB_WASM_SCRIPT}
   ${QMK_WEB_FONT_SCRIPT}
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js

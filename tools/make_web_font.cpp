@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/linux/cp437.h"
+#include "tools/base64.h"
 
 namespace {
 
@@ -80,22 +81,6 @@ bool add_psf1_glyphs(const std::vector<uint8_t>& font, GlyphsByCodePoint& glyphs
         }
     }
     return true;
-}
-
-std::string base64(const std::vector<uint8_t>& bytes) {
-    static const char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t group = uint32_t(bytes[i]) << 16 |
-                               (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                               (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kDigits[group >> 18 & 63];
-        out += kDigits[group >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[group >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
-    }
-    return out;
 }
 
 }  // namespace

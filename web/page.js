@@ -10,6 +10,30 @@ const KeptKeysNote =
 
 const elements = {};
 
+function bytesOfBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    bytes[i] = binary.charCodeAt(i);
+  }
+  return bytes;
+}
+
+// The program's module, compiled once, off the page's thread, from the moment the script runs.
+const programModule = WebAssembly.compile(bytesOfBase64(QmkWasm));
+
+// A fresh instance of the program for one run, of the module compiled once.
+function makeProgram(page) {
+  return createQmk({
+    page,
+    instantiateWasm(imports, receive) {
+      programModule.then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receive(instance));
+      return {};
+    },
+  });
+}
+
 const qmkPage = {
   screen: null,
   speaker: new Speaker(),
@@ -44,11 +68,15 @@ const qmkPage = {
     this.running = true;
     this.target = target;
     this.lastStatus = null;
+    // The file is read, and the run's instance of the program made, while the page lays
+    // itself out: the first frame waits for the slower of the two, not for their sum.
+    const loaded = target.load();
+    const programMade = makeProgram(this);
     elements.messages.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
-    await target.load();
+    await loaded;
     let status = 1;
     if (target.clash) {
       this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
@@ -57,7 +85,7 @@ const qmkPage = {
       this.keyEvents = [];
       this.tracker.releaseAll();
       elements.canvas.focus();
-      const program = await createQmk({ page: this });
+      const program = await programMade;
       status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
     }
     this.screen.showCursor(false);
@@ -169,7 +197,7 @@ function startPage() {
                     "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
     elements[id] = document.getElementById(id);
   }
-  qmkPage.screen = new TextScreen(elements.canvas, Uint8Array.from(atob(Cp437Font), (c) => c.charCodeAt(0)));
+  qmkPage.screen = new TextScreen(elements.canvas, bytesOfBase64(Cp437Font));
   qmkPage.screen.draw(new Uint8Array(ScreenColumns * ScreenRows * 2).fill(0x07));
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {

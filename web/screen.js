@@ -37,9 +37,7 @@ class TextScreen {
   // Shows PC text memory (character, attribute; row 0 first) at once.
   draw(bytes) {
     this.cells.set(bytes.subarray(0, this.cells.length));
-    for (let cell = 0; cell < ScreenColumns * ScreenRows; ++cell) {
-      this.drawCell(cell);
-    }
+    this.drawCells(0, ScreenColumns * ScreenRows);
     this.present();
   }
 
@@ -92,24 +90,64 @@ class TextScreen {
   }
 
   drawCell(cell) {
-    const character = this.cells[cell * 2];
-    const attribute = this.cells[cell * 2 + 1];
+    this.drawCells(cell, cell + 1);
+  }
+
+  // Draws cells `first` to `end` - 1 in one loop, so that its first run (the editor's first
+  // frame, in code the engine has not compiled yet) turns fast soon. Most of a screen
+  // repeats a few looks: a cell that looks like one drawn before in the same call is copied
+  // from it, and a run of like cells in a row is copied in doubling spans, instead of 144
+  // pixels worked out one by one for each cell.
+  drawCells(first, end) {
+    const cells = this.cells, pixels = this.pixels, font = this.font, cursor = this.cursor;
+    const width = ScreenColumns * CellWidth;
+    const cursorCell = cursor.shown && cursor.visible ? cursor.row * ScreenColumns + cursor.column
+                                                      : -1;
+    const lookOf = (cell) => (cell === cursorCell ? -1 : cells[cell * 2] | (cells[cell * 2 + 1] << 8));
+    const drawnAt = new Map();  // look -> first pixel of a cell drawn with it
+    for (let cell = first, run = 1; cell < end; cell += run) {
+      const look = lookOf(cell);
+      const row = Math.floor(cell / ScreenColumns);
+      const pixel = row * CellHeight * width + (cell % ScreenColumns) * CellWidth;
+      for (run = 1; look >= 0 && cell + run < end && (cell + run) % ScreenColumns !== 0 &&
+                    lookOf(cell + run) === look; ++run) {
+      }
+      const source = drawnAt.get(look);
+      if (source !== undefined) {
+        for (let line = 0; line < CellHeight * width; line += width) {
+          pixels.copyWithin(pixel + line, source + line, source + line + CellWidth);
+        }
+      } else {
+        this.drawLook(look < 0 ? cell : -1, cells[cell * 2], cells[cell * 2 + 1], pixel);
+        if (look >= 0) {
+          drawnAt.set(look, pixel);
+        }
+      }
+      const span = run * CellWidth;
+      for (let line = pixel; line < pixel + CellHeight * width; line += width) {
+        for (let done = CellWidth; done < span; done *= 2) {
+          pixels.copyWithin(line + done, line, line + Math.min(done, span - done));
+        }
+      }
+    }
+  }
+
+  // Works out the 9x16 pixels of one cell from its glyph and colours; `cursorCell` >= 0 when
+  // the cell shows the cursor.
+  drawLook(cursorCell, character, attribute, pixel) {
+    const pixels = this.pixels, width = ScreenColumns * CellWidth;
     const foreground = PcPalette[attribute & 0x0F];
     const background = PcPalette[attribute >> 4];
-    const lineGraphic = character >= LineGraphicsFirst && character <= LineGraphicsLast;
-    const row = Math.floor(cell / ScreenColumns);
-    const column = cell % ScreenColumns;
-    const hasCursor = this.cursor.shown && this.cursor.visible &&
-                      row === this.cursor.row && column === this.cursor.column;
-    let pixel = row * CellHeight * this.canvas.width + column * CellWidth;
-    for (let line = 0; line < CellHeight; ++line, pixel += this.canvas.width) {
+    const hasCursor = cursorCell >= 0;
+    const ninthRepeats = hasCursor || (character >= LineGraphicsFirst &&
+                                       character <= LineGraphicsLast);
+    for (let line = 0; line < CellHeight; ++line, pixel += width) {
       const bits = hasCursor && line >= CursorFirstLine ? 0xFF
                                                         : this.font[character * GlyphBytes + line];
       for (let x = 0; x < 8; ++x) {
-        this.pixels[pixel + x] = (bits & (0x80 >> x)) ? foreground : background;
+        pixels[pixel + x] = (bits & (0x80 >> x)) ? foreground : background;
       }
-      const ninth = (lineGraphic || hasCursor) && (bits & 0x01);
-      this.pixels[pixel + 8] = ninth ? foreground : background;
+      pixels[pixel + 8] = ninthRepeats && (bits & 0x01) ? foreground : background;
     }
   }
 

@@ -1,0 +1,38 @@
+// Writes the browser page's program as a script line `const QmkWasm = "<base64>";` from the
+// WebAssembly file em++ made, so that the page compiles it itself (once, as its script starts)
+// and hands each run's instance of the program its module.
+//
+//   make_web_wasm OUTPUT WASM
+#include <stdint.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "tools/base64.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: make_web_wasm OUTPUT WASM\n");
+        return 2;
+    }
+    std::vector<uint8_t> wasm;
+    FILE* in = fopen(argv[2], "rb");
+    if (in == nullptr) {
+        perror(argv[2]);
+        return 1;
+    }
+    for (int byte = fgetc(in); byte != EOF; byte = fgetc(in)) {
+        wasm.push_back(uint8_t(byte));
+    }
+    fclose(in);
+    FILE* out = fopen(argv[1], "w");
+    if (out == nullptr) {
+        perror(argv[1]);
+        return 1;
+    }
+    fprintf(
+        out,
+        "// The program as WebAssembly (made by tools/make_web_wasm).\nconst QmkWasm = \"%s\";\n",
+        base64(wasm).c_str());
+    return fclose(out) == 0 ? 0 : 1;
+}
