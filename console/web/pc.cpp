@@ -8,12 +8,14 @@
 #include "console/web/page_screen.h"
 #include "console/web/page_speaker.h"
 
+// The page needs no console session: its canvas and keys are the program's for the run.
 const char* pc_open_console() {
     return 0;
 }
 
 void pc_close_console() {}
 
+// The browser gives each key's place (KeyboardEvent.code): no layout is guessed.
 const char* pc_keyboard_layout_note() {
     return 0;
 }
