@@ -13,7 +13,7 @@
 
 namespace {
 
-// Where the cursor is parked after the editor, and where messages 6-9 appear.
+// Where the cursor is parked after the editor, and where the Write's report appears.
 constexpr int kClosingRow = 23;
 
 constexpr int kFailureStatus = 1;
@@ -34,8 +34,8 @@ int fail(const char* format, ...) {
 }
 
 // Replaces the target with the edited image, the previous file becoming the backup, and
-// reports a failure in its lines: what failed, which file and why, and where the edited
-// copy is when the target is missing.
+// reports a failure in its lines: what failed and, where the report names them, which file
+// and why.
 int replace_target(const uint8_t* image, uint16_t length) {
     const WriteReport report = sys_replace_target(image, length);
     if (report.failure == kWriteComplete) {

@@ -88,7 +88,7 @@ bool names_are_distinct() {
     sys_write_error(
         (std::string(clash.dos_name) + ": more than one file has this name, nothing touched\n")
             .c_str());
-    sys_write_error((clash.names + ": the same name to DOS\n").c_str());
+    sys_write_error((clash.names + ": " + kSameDosNameReason + "\n").c_str());
     return false;
 }
 

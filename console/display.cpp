@@ -16,9 +16,7 @@ constexpr uint16_t kInitialVideoModeBits = 0x0030;
 constexpr uint8_t kLargestEgaMemoryCode = 3;
 constexpr uint8_t kLargestEgaMonoFlag = 1;
 
-// CGA registers.
-constexpr uint16_t kCgaStatusPort = 0x3DA;
-constexpr uint8_t kVerticalRetraceBit = 0x08;
+// The CGA's mode-control register (its status register is in console/pc.h).
 constexpr uint16_t kCgaModeControlPort = 0x3D8;
 // 80x25 text, colour burst off, blink, display disabled.
 constexpr uint8_t kCgaModeDisplayOff = 0x25;

@@ -34,6 +34,27 @@ PcEgaInformation pc_ega_information();
 // int 10h AH=02h, BH=0: the hardware cursor of display page 0 to row 0-24, column 0-79.
 void pc_set_cursor(uint8_t row, uint8_t column);
 
+// The ports the console drives. The timer: its control port and channel 2's count (the
+// speaker's pitch, a divisor of the timer's input clock). The speaker control port: bit 0
+// opens timer 2's gate, bit 1 connects the timer to the speaker; with both set the speaker
+// sounds. The CGA status register: bit 3 is set during vertical retrace.
+constexpr uint16_t kTimerControlPort = 0x43;
+constexpr uint16_t kTimer2DataPort = 0x42;
+constexpr uint32_t kTimerClockHz = 1193182;
+constexpr uint16_t kSpeakerControlPort = 0x61;
+constexpr uint8_t kSpeakerBits = 0x03;
+constexpr uint16_t kCgaStatusPort = 0x3DA;
+constexpr uint8_t kVerticalRetraceBit = 0x08;
+
+// What a platform that draws the screen itself (a terminal, the browser's canvas) answers for
+// the adapter: initial video mode 80x25 colour in the equipment list (bits 4-5 = 10b), and an
+// EGA with 256 KB in colour, so the screen is never treated as a CGA that shows snow. Its
+// delay loop turns at the speed of the PCs the error signal was timed for, so that the three
+// tones last about 0.2 s.
+constexpr uint16_t kColourEquipment = 0x0020;
+constexpr PcEgaInformation kColourEgaAnswer = {3, 0};
+constexpr long kDelayLoopTurnNs = 3900;
+
 // Port input and output (8-bit).
 uint8_t pc_in(uint16_t port);
 void pc_out(uint16_t port, uint8_t value);

@@ -203,3 +203,12 @@ uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte) {
     }
     return bios_key_word(key, uint8_t(shift_byte & ~(kShiftBits | kNumLockBit)));
 }
+
+BiosKey apply_enhanced_key_event(KeyboardState& state, const KeyEvent& event) {
+    const BiosKey key = apply_key_event(state, event);
+    if (event.action == KeyAction::kRelease) {
+        return key;
+    }
+    const uint16_t word = enhanced_key_word(event.key, key.shift_byte);
+    return BiosKey{word != 0, word, key.shift_byte};
+}

@@ -16,6 +16,9 @@
 // Lock on the keypad.
 uint16_t bios_key_word(uint8_t key, uint8_t shift_byte);
 
+// The key word of Esc, alone or with Shift, Ctrl or a lock.
+constexpr uint16_t kEscKeyWord = 0x011B;
+
 // What the keyboard is known to hold between events.
 struct KeyboardState {
     bool left_shift_held;  // from the Shift keys' own press and release events (kitty)
@@ -44,3 +47,7 @@ bool is_modifier_key(uint8_t key);
 // Num Lock; keypad slash (kKeySlash) gives the slash's word, with or without Shift, and none
 // with Ctrl or Alt. 0 for other keys.
 uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte);
+
+// apply_key_event for an event of a key that only the enhanced keyboard has, where the source
+// tells such keys apart (a grey cursor key from the keypad's): its word is enhanced_key_word's.
+BiosKey apply_enhanced_key_event(KeyboardState& state, const KeyEvent& event);

@@ -5,13 +5,8 @@
 
 namespace {
 
-constexpr uint16_t kTimerControlPort = 0x43;
-constexpr uint16_t kTimer2DataPort = 0x42;
-constexpr uint16_t kSpeakerControlPort = 0x61;
 // Channel 2, low byte then high byte, mode 3 (square wave), binary count.
 constexpr uint8_t kTimer2SquareWave = 0xB6;
-// Bit 0 opens the timer-2 gate, bit 1 connects the timer to the speaker.
-constexpr uint16_t kSpeakerBits = 0x03;
 
 // The three tones of the error signal.
 struct Tone {

@@ -16,13 +16,14 @@ namespace {
 struct ReservedKey {
     uint8_t mask;
     uint8_t scan;
-    uint8_t refusal;  // index into RefusalMessages
+    Refusal refusal;
 };
-//                                     mask     scan    refusal
+//                                     mask      scan   refusal
 constexpr ReservedKey kReservedKeys[] = {
-    {kAltBit, kKeyT, 1},  {kAltBit, kKeyS, 2},  {kCtrlBit, kKeyC, 3}, {kCtrlBit, kKeyD, 4},
-    {kCtrlBit, kKeyE, 5}, {kCtrlBit, kKeyR, 6}, {kCtrlBit, kKeyS, 7}, {kCtrlBit, kKeyX, 8}};
-constexpr int kNoShiftKeyRefusal = 0;
+    {kAltBit, kKeyT, kAltTRefusal},   {kAltBit, kKeyS, kAltSRefusal},
+    {kCtrlBit, kKeyC, kCtrlCRefusal}, {kCtrlBit, kKeyD, kCtrlDRefusal},
+    {kCtrlBit, kKeyE, kCtrlERefusal}, {kCtrlBit, kKeyR, kCtrlRRefusal},
+    {kCtrlBit, kKeyS, kCtrlSRefusal}, {kCtrlBit, kKeyX, kCtrlXRefusal}};
 
 // Colour values are 0-15; Space toggles the bright bit.
 constexpr uint16_t kLargestColour = 15;

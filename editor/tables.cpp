@@ -1,6 +1,7 @@
 // The editor's fixed tables and the value column that follows from a label's length.
 #include "editor/tables.h"
 
+#include "console/screen_buffer.h"
 #include "runtime/format.h"
 
 namespace {
@@ -12,33 +13,35 @@ constexpr int kFrameRightColumn = 79;
 static_assert(kNoticeColumn + int(sizeof kMakersNotice) - 1 <= kFrameRightColumn,
               "the version number is too long for the maker's notice");
 
-// Label gap: one blank after the label plus the label's own column (2).
-constexpr int kValueColumnGap = 3;
+// A value's column beyond its label's length: the labels' column (2) and one blank.
+constexpr int kLabelColumnAndBlank = 3;
 }  // namespace
 
-//                                          row col  attribute editable label
+//                                          row col  attribute        editable label
 const EditorItem ItemTable[kItemCount] = {
-    {6, 2, 0x0700, 0, "Old Hot Key:"},
-    {7, 2, 0x0700, 0, "New Hot Key:"},
-    {8, 2, 0x0700, 1, "Background Text:"},
-    {9, 2, 0x0700, 1, "Foreground Text:"},
-    {10, 2, 0x0700, 1, "Background Highlight:"},
-    {11, 2, 0x0700, 1, "Foreground Highlight:"},
-    {12, 2, 0x0700, 1, "Background Status:"},
-    {13, 2, 0x0700, 1, "Foreground Status:"},
-    {17, 2, 0x0700, 0, "ESC: Abort  F10: Write  \x18/\x19-Scroll  +/-/Space-Change Color"},
-    {18, 6, 0x0700, 0, "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)"},
-    {19, kNoticeColumn, 0x0700, 0, kMakersNotice},
+    {6, 2, kNormalAttrWord, 0, "Old Hot Key:"},
+    {7, 2, kNormalAttrWord, 0, "New Hot Key:"},
+    {8, 2, kNormalAttrWord, 1, "Background Text:"},
+    {9, 2, kNormalAttrWord, 1, "Foreground Text:"},
+    {10, 2, kNormalAttrWord, 1, "Background Highlight:"},
+    {11, 2, kNormalAttrWord, 1, "Foreground Highlight:"},
+    {12, 2, kNormalAttrWord, 1, "Background Status:"},
+    {13, 2, kNormalAttrWord, 1, "Foreground Status:"},
+    {17, 2, kNormalAttrWord, 0, "ESC: Abort  F10: Write  \x18/\x19-Scroll  +/-/Space-Change Color"},
+    {18, 6, kNormalAttrWord, 0, "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)"},
+    {19, kNoticeColumn, kNormalAttrWord, 0, kMakersNotice},
 };
 
 int value_column(int item) {
-    return text_length(ItemTable[item].label) + kValueColumnGap;
+    return text_length(ItemTable[item].label) + kLabelColumnAndBlank;
 }
 
-//                                               mask  name
+//                                               mask            name
 const ShiftName ShiftNameTable[kShiftNameCount] = {
-    {0x01, "(R_Shift)"}, {0x02, "(L_Shift)"}, {0x04, "(Ctrl)"}, {0x08, "(Alt)"},
-    {0x10, "(Scroll)"},  {0x20, "(Num)"},     {0x40, "(Caps)"}};
+    {kRightShiftBit, "(R_Shift)"}, {kLeftShiftBit, "(L_Shift)"},
+    {kCtrlBit, "(Ctrl)"},          {kAltBit, "(Alt)"},
+    {kScrollLockBit, "(Scroll)"},  {kNumLockBit, "(Num)"},
+    {kCapsLockBit, "(Caps)"}};
 
 const char* const KeyNameTable[kKeyNameCount] = {
     "",      " ESC",  " 1",     " 2",    " 3",     " 4",     " 5",    " 6",      // 0-7
@@ -58,6 +61,7 @@ bool key_has_name(uint16_t scan) {
     return scan > 0 && scan < kKeyNameCount && KeyNameTable[scan][0] == ' ';
 }
 
+// In the order of Refusal.
 const char* const RefusalMessages[kRefusalCount] = {
     "No shift key set",
     "ALT T: used to terminate the program",

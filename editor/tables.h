@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "console/keyboard.h"
+
 // One row of the item table. The colour values of rows 2-7 live in the EditorState.
 struct EditorItem {
     uint16_t row;        // screen row of the label, 0-24
@@ -32,7 +34,7 @@ extern const EditorItem ItemTable[kItemCount];
 int value_column(int item);
 
 struct ShiftName {
-    uint16_t mask;
+    uint8_t mask;  // one ShiftMask bit
     const char* name;
 };
 constexpr int kShiftNameCount = 7;
@@ -47,6 +49,18 @@ extern const char* const KeyNameTable[kKeyNameCount];
 // True for a scan code of 1-83 whose name begins with a blank.
 bool key_has_name(uint16_t scan);
 
-// Indexed by the result of hot_key_refusal (0-8).
-constexpr int kRefusalCount = 9;
+// Why a hot key is refused: the result of hot_key_refusal and the index of its text in
+// RefusalMessages. Each reserved key of Quillmar's names its own refusal.
+enum Refusal : uint8_t {
+    kNoShiftKeyRefusal,  // no modifier and no lock
+    kAltTRefusal,
+    kAltSRefusal,
+    kCtrlCRefusal,
+    kCtrlDRefusal,
+    kCtrlERefusal,
+    kCtrlRRefusal,
+    kCtrlSRefusal,
+    kCtrlXRefusal,
+    kRefusalCount
+};
 extern const char* const RefusalMessages[kRefusalCount];

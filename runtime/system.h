@@ -32,7 +32,8 @@ uint8_t* sys_allocate(uint16_t size);
 void sys_write_error(const char* text);
 
 // How a Write ended: complete, or the failure named after the line that opens its report.
-// The flow prints that line and then, for every failure, one more line "<file>: <reason>".
+// The flow prints that line and then, where the report names a file and a reason, one more
+// line "<file>: <reason>".
 enum WriteFailure : uint8_t {
     kWriteComplete = 0,
     kWriteRenameFailed,

@@ -11,9 +11,11 @@ constexpr char kTargetName[] = "QM.EXE";
 constexpr char kBackupName[] = "QM.BAK";
 // The edited image is written here first and takes the target's place once complete.
 constexpr char kTemporaryName[] = "QM.$$$";
-// The backup is built (Linux) or the earlier backup kept (DOS) under this name while the
-// Write runs; a name of the Write's own, like kTemporaryName.
-constexpr char kBackupWorkName[] = "QM.BK$";
+// The name through which "QM.BAK" changes hands during the Write: the earlier backup waits
+// here while the previous target takes the backup's name, until the target is replaced (on
+// Linux the new backup is also made here first). A name of the Write's own, like
+// kTemporaryName.
+constexpr char kBackupSwapName[] = "QM.BK$";
 
 // Largest target the utility loads, in bytes; the one heap block holds it whole.
 constexpr uint16_t kLargestTarget = 20000;

@@ -213,4 +213,27 @@ TEST(ApplyKeyEvent, ShiftSidesLocksAndReleases) {
     }
 }
 
+TEST(ApplyKeyEvent, KeysOnlyTheEnhancedKeyboardHas) {
+    struct Case {
+        const char* what;
+        KeyEvent event;
+        bool is_key;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {"grey Up with Num Lock is Up, not 8", {kKeyUp, kModNumLock, P}, true, 0x4800},
+        {"grey Delete with Shift is Delete", {kKeyDelete, kModShift, P}, true, 0x5300},
+        {"Ctrl+grey Home keeps the keypad's word", {kKeyHome, kModCtrl, P}, true, 0x7700},
+        {"keypad slash with Shift is still slash", {kKeySlash, kModShift, P}, true, 0x352F},
+        {"Ctrl+keypad slash gives no key", {kKeySlash, kModCtrl, P}, false, 0},
+        {"a release gives no key", {kKeyUp, 0, R}, false, 0},
+    };
+    for (const Case& c : cases) {
+        KeyboardState state = {};
+        const BiosKey key = apply_enhanced_key_event(state, c.event);
+        EXPECT_EQ(key.is_key, c.is_key) << c.what;
+        EXPECT_EQ(key.word, c.word) << c.what;
+    }
+}
+
 }  // namespace

@@ -32,6 +32,13 @@ const ScanCodeByCode = Object.freeze({
   PrintScreen: 0xB7, Pause: 0xC5,
 });
 
+// The keys that only the enhanced keyboard has, which the BIOS reads by words of their own
+// (console/pc_keyboard's enhanced_key_word): the grey cursor and editing keys, keypad slash.
+const EnhancedCodes = Object.freeze(new Set([
+  "Insert", "Delete", "Home", "End", "PageUp", "PageDown",
+  "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "NumpadDivide",
+]));
+
 // Modifier bits of a key event, as console/key_event.h numbers them.
 const KeyModifier = Object.freeze({
   shift: 0x01, alt: 0x02, ctrl: 0x04, scrollLock: 0x08, capsLock: 0x40, numLock: 0x80,
@@ -78,7 +85,7 @@ class KeyTracker {
     if (key === undefined) {
       return null;
     }
-    return { key, modifiers: this.modifiers(event), action };
+    return { key, modifiers: this.modifiers(event), action, enhanced: EnhancedCodes.has(event.code) };
   }
 
   // Forgets the modifier keys held, as when the page loses the keyboard.
@@ -137,11 +144,13 @@ function reportedState(event, name) {
   return typeof event.getModifierState === "function" && event.getModifierState(name) === true;
 }
 
-// A key event packed as the program takes it: key | modifiers << 8 | action << 16.
+// A key event packed as the program takes it: key | modifiers << 8 | action << 16 |
+// enhanced << 24.
 function packKeyEvent(keyEvent) {
-  return keyEvent.key | (keyEvent.modifiers << 8) | (keyEvent.action << 16);
+  return keyEvent.key | (keyEvent.modifiers << 8) | (keyEvent.action << 16) |
+         (keyEvent.enhanced ? 1 << 24 : 0);
 }
 
 if (typeof module === "object") {
-  module.exports = { ScanCodeByCode, KeyModifier, KeyAction, KeyTracker, packKeyEvent };
+  module.exports = { ScanCodeByCode, EnhancedCodes, KeyModifier, KeyAction, KeyTracker, packKeyEvent };
 }

@@ -198,7 +198,6 @@ function startPage() {
     elements[id] = document.getElementById(id);
   }
   qmkPage.screen = new TextScreen(elements.canvas, bytesOfBase64(Cp437Font));
-  qmkPage.screen.draw(new Uint8Array(ScreenColumns * ScreenRows * 2).fill(0x07));
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {
     elements.openFolder.hidden = true;

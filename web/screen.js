@@ -25,6 +25,7 @@ class TextScreen {
     this.canvas = canvas;
     this.canvas.width = ScreenColumns * CellWidth;
     this.canvas.height = ScreenRows * CellHeight;
+    // Opaque, so it starts black: a PC's blank screen until the first draw, at no cost.
     this.context = canvas.getContext("2d", { alpha: false });
     this.image = this.context.createImageData(this.canvas.width, this.canvas.height);
     this.pixels = new Uint32Array(this.image.data.buffer);

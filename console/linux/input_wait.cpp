@@ -1,13 +1,13 @@
 // The input wait, the wake pipe and the reading of the pending input.
 #include "console/linux/input_wait.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "console/linux/session_state.h"
+#include "runtime/posix/retry_interrupted.h"
 
 namespace {
 
@@ -62,10 +62,8 @@ void read_available_input(NoiseLength noise_length) {
             return;
         }
         uint8_t bytes[256];
-        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            retry_interrupted([&] { return read(STDIN_FILENO, bytes, sizeof bytes); });
         if (got <= 0) {
             session_state.aborting = true;
             return;

@@ -3,12 +3,6 @@
 
 #include "console/linux/session_state.h"
 
-namespace {
-
-constexpr uint16_t kEscKeyWord = 0x011B;
-
-}  // namespace
-
 void queue_key(BiosKey key) {
     if (!key.is_key) {
         return;

@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include "console/linux/session_state.h"
+#include "console/pc.h"
 #include "runtime/posix/write_all.h"
 
 namespace {
 
-constexpr uint8_t kSpeakerBits = 0x03;
-
 // What the terminal shows now, when shown_valid, and the colours it is drawn with.
-uint8_t shown[kRenderBytes];
+uint8_t shown[kScreenBytes];
 bool shown_valid = false;
 ColourDepth depth = ColourDepth::k16;
 
@@ -42,7 +41,7 @@ void draw_wanted_screen() {
     render_screen(shown_valid ? shown : nullptr, session_state.wanted, depth,
                   session_state.cursor_row, session_state.cursor_column, out);
     write_text(out);
-    memcpy(shown, session_state.wanted, kRenderBytes);
+    memcpy(shown, session_state.wanted, kScreenBytes);
     shown_valid = true;
 }
 

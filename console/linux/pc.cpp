@@ -12,21 +12,14 @@
 #include "console/linux/session_state.h"
 #include "console/linux/timers.h"
 #include "console/linux/window_size.h"
+#include "console/pc_keyboard.h"
 
 namespace {
 
-constexpr uint16_t kSpeakerControlPort = 0x61;
-constexpr uint16_t kCgaStatusPort = 0x3DA;
-// Equipment list: initial video mode 80x25 colour (bits 4-5 = 10b).
-constexpr uint16_t kColourEquipment = 0x0020;
-// The EGA probe's answer: 256 KB, colour. A terminal never shows snow.
-constexpr PcEgaInformation kEgaAnswer = {3, 0};
-// Vertical retrace bit of the CGA status register, always set.
-constexpr uint8_t kRetraceStatus = 0x08;
-// What a key read gives once the session is closed or ending: Esc.
-constexpr uint16_t kEscKeyWord = 0x011B;
-
-// Keys that have come, after a look at the window and the input.
+// Keys that have come, after a look at the window and the input. The window is looked at
+// before the input, so that keys are judged against its size now (a window too small takes
+// only Esc), and again after it, so that a change signalled while the input was read is
+// drawn before the caller waits or acts on a key.
 bool keys_have_come() {
     handle_window_change();
     poll_session_keys();
@@ -53,12 +46,12 @@ uint16_t pc_equipment_list() {
 }
 
 PcEgaInformation pc_ega_information() {
-    return kEgaAnswer;
+    return kColourEgaAnswer;
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {
-    session_state.cursor_row = row < kRenderRows ? row : kRenderRows - 1;
-    session_state.cursor_column = column < kRenderColumns ? column : kRenderColumns - 1;
+    session_state.cursor_row = row < kScreenRows ? row : kScreenRows - 1;
+    session_state.cursor_column = column < kScreenColumns ? column : kScreenColumns - 1;
     draw_cursor();
 }
 
@@ -66,7 +59,8 @@ uint8_t pc_in(uint16_t port) {
     if (port == kSpeakerControlPort) {
         return session_state.port_61;
     }
-    return port == kCgaStatusPort ? kRetraceStatus : 0xFF;
+    // Always in retrace: a terminal never shows snow.
+    return port == kCgaStatusPort ? kVerticalRetraceBit : 0xFF;
 }
 
 void pc_out(uint16_t port, uint8_t value) {
@@ -76,7 +70,7 @@ void pc_out(uint16_t port, uint8_t value) {
 }
 
 void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
-    memcpy(session_state.wanted, bytes, count < kRenderBytes ? count : kRenderBytes);
+    memcpy(session_state.wanted, bytes, count < kScreenBytes ? count : kScreenBytes);
     session_state.has_wanted = true;
     if (session_state.open) {
         handle_window_change();
@@ -102,7 +96,7 @@ uint16_t pc_read_key() {
         }
     }
     session_state.shift_byte = 0;
-    return kEscKeyWord;
+    return kEscKeyWord;  // what a key read gives once the session is closed or ending
 }
 
 uint8_t pc_shift_byte() {

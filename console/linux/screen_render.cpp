@@ -24,9 +24,9 @@ void render_screen(const uint8_t* shown, const uint8_t* next, ColourDepth depth,
     int at_row = -1;
     int at_column = -1;
     int attribute = -1;
-    for (int row = 0; row < kRenderRows; ++row) {
-        for (int column = 0; column < kRenderColumns; ++column) {
-            const int offset = (row * kRenderColumns + column) * 2;
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const int offset = (row * kScreenColumns + column) * 2;
             if (shown != nullptr && shown[offset] == next[offset] &&
                 shown[offset + 1] == next[offset + 1]) {
                 continue;
@@ -40,7 +40,7 @@ void render_screen(const uint8_t* shown, const uint8_t* next, ColourDepth depth,
             }
             append_utf8(out, Cp437Glyphs[next[offset]]);
             at_row = row;
-            at_column = column + 1 < kRenderColumns ? column + 1 : -1;
+            at_column = column + 1 < kScreenColumns ? column + 1 : -1;
         }
     }
     if (out.size() == header_end && shown != nullptr) {

@@ -6,16 +6,13 @@
 #include <string>
 
 #include "console/linux/terminal_colours.h"
-
-// Bytes of one PC text screen: character then attribute, 80 cells a row, 25 rows.
-constexpr int kRenderRows = 25;
-constexpr int kRenderColumns = 80;
-constexpr int kRenderBytes = kRenderRows * kRenderColumns * 2;
+#include "console/screen_buffer.h"
 
 // Appends to `out` the update from `shown` (what the terminal shows now; null when unknown,
-// which repaints everything after clearing the terminal) to `next`, both kRenderBytes long.
-// Only cells that differ are sent. The cursor is hidden for the update and shown again at
-// row 0-24, column 0-79 afterwards. Appends nothing when `shown` equals `next`.
+// which repaints everything after clearing the terminal) to `next`, both kScreenBytes long (PC text
+// memory: character then attribute, 80 cells a row, 25 rows). Only cells that differ are sent. The
+// cursor is hidden for the update and shown again at row 0-24, column 0-79 afterwards. Appends
+// nothing when `shown` equals `next`.
 void render_screen(const uint8_t* shown, const uint8_t* next, ColourDepth depth, int cursor_row,
                    int cursor_column, std::string& out);
 

@@ -20,7 +20,7 @@ struct QueuedKey {
 
 struct SessionState {
     bool open;
-    uint8_t wanted[kRenderBytes];  // the last screen copied to the display
+    uint8_t wanted[kScreenBytes];  // the last screen copied to the display
     bool has_wanted;
     int cursor_row;              // 0-24
     int cursor_column;           // 0-79

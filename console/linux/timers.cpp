@@ -1,16 +1,9 @@
 // The session's clocks.
 #include "console/linux/timers.h"
 
-#include <errno.h>
-
 #include "console/linux/session_state.h"
-
-namespace {
-
-// Time of one turn of the speaker's delay loop, in nanoseconds.
-constexpr long kDelayLoopTurnNs = 3900;
-
-}  // namespace
+#include "console/pc.h"
+#include "runtime/posix/retry_interrupted.h"
 
 long milliseconds_since(const timespec& then) {
     timespec now;
@@ -24,8 +17,7 @@ int pending_input_wait_ms() {
 
 void sleep_delay_loop(uint16_t iterations) {
     timespec pause = {0, long(iterations) * kDelayLoopTurnNs};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    retry_interrupted([&] { return nanosleep(&pause, &pause); });
 }
 
 void sleep_milliseconds(long milliseconds) {

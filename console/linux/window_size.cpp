@@ -15,7 +15,7 @@ bool window_is_large_enough() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         return true;  // a terminal that does not tell its size is taken as large enough
     }
-    return size.ws_col >= kRenderColumns && size.ws_row >= kRenderRows;
+    return size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows;
 }
 
 // Short lines, each cut to the window's width and only as many as it has rows.

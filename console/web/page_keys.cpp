@@ -8,7 +8,8 @@
 #include "console/pc_keyboard.h"
 
 // The page's next key event packed as key | modifiers << 8 | action << 16 (KeyEvent's
-// fields), or -1 when none is waiting.
+// fields) | enhanced << 24 (a key that only the enhanced keyboard has: the grey cursor and
+// editing keys, keypad slash), or -1 when none is waiting.
 EM_JS(int, page_take_key_event, (), { return Module.page.takeKeyEvent(); });
 // Returns once the page has a key event waiting; the page keeps drawing and running meanwhile.
 EM_ASYNC_JS(void, page_wait_key_event, (), { await Module.page.keyEventArrival(); });
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kKeyFieldBits = 8;
 constexpr int kActionShift = 16;
+constexpr int kEnhancedShift = 24;
 constexpr int kFieldMask = 0xFF;
 
 // Room for the words of keys typed ahead; a PC's buffer holds 15, and more are dropped.
@@ -38,7 +40,9 @@ void take_page_events() {
         const KeyEvent event = {uint8_t(packed & kFieldMask),
                                 uint8_t((packed >> kKeyFieldBits) & kFieldMask),
                                 KeyAction((packed >> kActionShift) & kFieldMask)};
-        const BiosKey key = apply_key_event(keyboard_state, event);
+        const bool enhanced = ((packed >> kEnhancedShift) & 1) != 0;
+        const BiosKey key = enhanced ? apply_enhanced_key_event(keyboard_state, event)
+                                     : apply_key_event(keyboard_state, event);
         if (key.is_key && waiting.count < kWaitingRoom) {
             waiting.keys[(waiting.first + waiting.count) % kWaitingRoom] = key;
             ++waiting.count;

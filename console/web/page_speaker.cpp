@@ -5,6 +5,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include "console/pc.h"
+
 // Switches the tone to `frequency_hz` (0: silent) `at_us` microseconds after the first tone
 // of the current signal.
 EM_JS(void, page_speaker_set, (int frequency_hz, double at_us),
@@ -15,16 +17,6 @@ EM_ASYNC_JS(void, page_speaker_wait, (double until_us),
             { await Module.page.speakerWait(until_us); });
 
 namespace {
-
-constexpr uint16_t kTimer2DataPort = 0x42;
-constexpr uint16_t kSpeakerControlPort = 0x61;
-// Bit 0 opens the timer-2 gate, bit 1 connects the timer to the speaker.
-constexpr uint8_t kSpeakerBits = 0x03;
-// The timer's input clock, in Hz.
-constexpr uint32_t kTimerClockHz = 1193182;
-// One turn of the delay loop, in microseconds: the length on the PCs the signal was timed
-// for, so that the three tones last about 0.2 s (the same figure as the terminal's bell).
-constexpr double kDelayLoopTurnUs = 3.9;
 
 struct SpeakerState {
     uint8_t control;      // port 61h as last written
@@ -60,7 +52,7 @@ void speaker_port_out(uint16_t port, uint8_t value) {
 }
 
 void speaker_delay(uint16_t iterations) {
-    speaker.time_us += iterations * kDelayLoopTurnUs;
+    speaker.time_us += iterations * (kDelayLoopTurnNs / 1000.0);
 }
 
 void speaker_finish() {

@@ -8,25 +8,14 @@
 #include "console/web/page_screen.h"
 #include "console/web/page_speaker.h"
 
-namespace {
-
-constexpr uint16_t kSpeakerControlPort = 0x61;
-constexpr uint16_t kCgaStatusPort = 0x3DA;
-// Equipment list: initial video mode 80x25 colour (bits 4-5 = 10b).
-constexpr uint16_t kColourEquipment = 0x0020;
-// The EGA probe's answer: 256 KB, colour. A canvas never shows snow.
-constexpr PcEgaInformation kEgaAnswer = {3, 0};
-// Vertical retrace bit of the CGA status register, always set.
-constexpr uint8_t kRetraceStatus = 0x08;
-
-}  // namespace
-
+// The page needs no console session: its canvas and keys are the program's for the run.
 const char* pc_open_console() {
     return 0;
 }
 
 void pc_close_console() {}
 
+// The browser gives each key's place (KeyboardEvent.code): no layout is guessed.
 const char* pc_keyboard_layout_note() {
     return 0;
 }
@@ -36,7 +25,7 @@ uint16_t pc_equipment_list() {
 }
 
 PcEgaInformation pc_ega_information() {
-    return kEgaAnswer;
+    return kColourEgaAnswer;
 }
 
 void pc_set_cursor(uint8_t row, uint8_t column) {
@@ -47,7 +36,8 @@ uint8_t pc_in(uint16_t port) {
     if (port == kSpeakerControlPort) {
         return speaker_control();
     }
-    return port == kCgaStatusPort ? kRetraceStatus : 0xFF;
+    // Always in retrace: a canvas never shows snow.
+    return port == kCgaStatusPort ? kVerticalRetraceBit : 0xFF;
 }
 
 void pc_out(uint16_t port, uint8_t value) {

@@ -17,8 +17,8 @@ constexpr uint16_t kDosCriticalErrorBase = 19;
 // The reason for a full disk: a short write, too little free space, a shorter read-back.
 constexpr char kDiskFullReason[] = "disk full";
 // The reason when the bytes read back differ from the bytes written (or from the file
-// they were copied from).
-constexpr char kReadBackDiffersReason[] = "write fault";
+// they were copied from): DOS's own word for a write that did not take (error 29).
+constexpr char kWriteFaultReason[] = "write fault";
 
 // The reason text for DOS error `code`: "access denied", "write-protected disk"... or
 // "DOS error N" for a code without a text. The text is in static storage; the "DOS error N"

@@ -11,9 +11,9 @@
 //   3. ask DOS for the free space and refuse a copy that does not fit;
 //   4. copy QM.EXE into "QM.$$$" (created exclusively) with QM.EXE's date and time, commit
 //      and close it, and compare it with QM.EXE byte for byte; QM.EXE against the image
-//      gives the span of bytes that changed;
+//      gives the range of bytes that changed;
 //   5. rename "QM.BAK" to "QM.BK$" (when there is one) and "QM.$$$" to "QM.BAK";
-//   6. clear QM.EXE's read-only bit, write the changed span into it, commit and close it,
+//   6. clear QM.EXE's read-only bit, write the changed range into it, commit and close it,
 //      and read it back whole against the image;
 //   7. delete "QM.BK$".
 // A failure in steps 0-5 removes "QM.$$$" and renames back what was renamed: QM.EXE and the
@@ -22,7 +22,7 @@
 // bit are put back too. Only when that fails as well does the previous file stay in QM.BAK.
 //
 // A power cut or a reset at any moment leaves QM.EXE whole, the previous or the edited
-// image (step 6 writes one sector, two when the changed span crosses a 512-byte boundary),
+// image (step 6 writes one sector, two when the changed range crosses a 512-byte boundary),
 // and QM.BAK the earlier backup or the previous file, absent only while QM.EXE is still the
 // previous file.
 #include "runtime/dos/dos_codes.h"
@@ -32,17 +32,14 @@
 
 namespace {
 
-// The earlier backup while the new one takes its name.
-constexpr const char* kEarlierBackupName = kBackupWorkName;
-
 // Bytes copied or compared at a time.
 constexpr uint16_t kChunk = 512;
 uint8_t chunk_a[kChunk];
 uint8_t chunk_b[kChunk];
 
-// The bytes of the image that differ from QM.EXE: offsets first to last, inclusive; empty
-// when first > last.
-struct Span {
+// The bytes of the image that differ from QM.EXE: offsets first to last, inclusive, as on
+// Linux; empty when first > last.
+struct ChangedRange {
     uint16_t first;
     uint16_t last;
 };
@@ -128,14 +125,14 @@ int open_checked(const char* name, uint16_t length) {
     if (size < 0) {
         fail_call(kWriteWriteFailed, name);
     } else {
-        fail(kWriteWriteFailed, name, size < length ? kDiskFullReason : kReadBackDiffersReason);
+        fail(kWriteWriteFailed, name, size < length ? kDiskFullReason : kWriteFaultReason);
     }
     sys_close(handle);
     return -1;
 }
 
 // Reads `name` back whole and compares it with the image, a chunk at a time.
-bool verify_file(const char* name, const uint8_t* image, uint16_t length) {
+bool read_back_file(const char* name, const uint8_t* image, uint16_t length) {
     const int handle = open_checked(name, length);
     if (handle < 0) {
         return false;
@@ -145,7 +142,7 @@ bool verify_file(const char* name, const uint8_t* image, uint16_t length) {
         if (read_exactly(handle, name, chunk_a, size)) {
             for (uint16_t i = 0; i < size; ++i) {
                 if (chunk_a[i] != image[done + i]) {
-                    fail(kWriteWriteFailed, name, kReadBackDiffersReason);
+                    fail(kWriteWriteFailed, name, kWriteFaultReason);
                 }
             }
         }
@@ -155,11 +152,11 @@ bool verify_file(const char* name, const uint8_t* image, uint16_t length) {
     return going();
 }
 
-// Reads the copy `copy` and its source `source` whole and compares them byte for byte;
-// `changed` becomes the span in which the image differs from the source.
-bool verify_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
-                 Span* changed) {
-    *changed = Span{length, 0};
+// Reads the copy `copy` back whole against its source `source`, byte for byte; `changed`
+// becomes the range in which the image differs from the source.
+bool read_back_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
+                    ChangedRange* changed) {
+    *changed = ChangedRange{length, 0};
     const int copy_handle = open_checked(copy, length);
     if (copy_handle < 0) {
         return false;
@@ -175,7 +172,7 @@ bool verify_copy(const char* copy, const char* source, const uint8_t* image, uin
             read_exactly(source_handle, source, chunk_b, size)) {
             for (uint16_t i = 0; i < size; ++i) {
                 if (chunk_a[i] != chunk_b[i]) {
-                    fail(kWriteWriteFailed, copy, kReadBackDiffersReason);
+                    fail(kWriteWriteFailed, copy, kWriteFaultReason);
                 }
                 if (chunk_b[i] != image[done + i]) {
                     const uint16_t offset = uint16_t(done + i);
@@ -193,7 +190,7 @@ bool verify_copy(const char* copy, const char* source, const uint8_t* image, uin
 
 // QM.EXE, open as `source`, copied into a new "QM.$$$" with its date and time, committed
 // and closed.
-bool write_copy(int source, uint16_t length) {
+bool copy_into_temporary(int source, uint16_t length) {
     const int64_t size = sys_file_length(source);
     uint32_t stamp = 0;
     if (size < 0 || sys_get_file_stamp(source, &stamp) != 0) {
@@ -215,7 +212,7 @@ bool write_copy(int source, uint16_t length) {
 
 // Steps 3 and 4: a copy of QM.EXE in "QM.$$$", on the disk and compared with QM.EXE.
 // Leaves no "QM.$$$" behind on failure.
-bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
+bool copy_target(const uint8_t* image, uint16_t length, ChangedRange* changed) {
     const int64_t free = sys_free_space();
     if (free < 0) {
         return fail_call(kWriteWriteFailed, kTemporaryName);
@@ -227,10 +224,10 @@ bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
     if (source < 0) {
         return fail_call(kWriteWriteFailed, kTargetName);
     }
-    write_copy(source, length);
+    copy_into_temporary(source, length);
     sys_close(source);
     if (going()) {
-        verify_copy(kTemporaryName, kTargetName, image, length, changed);
+        read_back_copy(kTemporaryName, kTargetName, image, length, changed);
     }
     if (!going()) {
         sys_delete(kTemporaryName);
@@ -242,7 +239,7 @@ bool copy_target(const uint8_t* image, uint16_t length, Span* changed) {
 // backup waits in "QM.BK$".
 bool make_backup(bool* earlier_moved) {
     *earlier_moved = false;
-    if (sys_rename(kBackupName, kEarlierBackupName) == 0) {
+    if (sys_rename(kBackupName, kBackupSwapName) == 0) {
         *earlier_moved = true;
     } else if (sys_last_error() != kDosFileNotFound) {
         fail_call(kWriteRenameFailed, kBackupName);
@@ -250,7 +247,7 @@ bool make_backup(bool* earlier_moved) {
     if (going() && sys_rename(kTemporaryName, kBackupName) != 0) {
         fail_call(kWriteRenameFailed, kTemporaryName);
         if (*earlier_moved) {
-            sys_rename(kEarlierBackupName, kBackupName);
+            sys_rename(kBackupSwapName, kBackupName);
         }
     }
     if (!going()) {
@@ -259,33 +256,34 @@ bool make_backup(bool* earlier_moved) {
     return going();
 }
 
-// Undoes step 5: the earlier backup (or none) is QM.BAK again.
+// Undoes step 5: the earlier backup (or none) is QM.BAK again, as on Linux.
 void restore_earlier_backup(bool earlier_moved) {
     if (sys_delete(kBackupName) == 0 && earlier_moved) {
-        sys_rename(kEarlierBackupName, kBackupName);
+        sys_rename(kBackupSwapName, kBackupName);
     }
 }
 
-// After a failed step 6: the span copied back from QM.BAK into QM.EXE. True when QM.EXE
-// then reads back as QM.BAK. The Write's failure stays the one reported.
-bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
+// After a failed step 6: the changed range copied back from QM.BAK into QM.EXE. True when
+// QM.EXE then reads back as QM.BAK. The Write's failure stays the one reported.
+bool write_previous_bytes(const uint8_t* image, uint16_t length, ChangedRange changed) {
     const WriteReport failure = outcome;
     outcome = write_complete();
     const int target = sys_open_read_write(kTargetName);
     if (target >= 0) {
         const int backup = sys_open_read(kBackupName);
-        if (backup < 0 || sys_seek(backup, span.first) != 0 || sys_seek(target, span.first) != 0) {
+        if (backup < 0 || sys_seek(backup, changed.first) != 0 ||
+            sys_seek(target, changed.first) != 0) {
             fail_call(kWriteWriteFailed, kBackupName);
         } else {
             copy_bytes(backup, kBackupName, target, kTargetName,
-                       uint16_t(span.last - span.first + 1));
+                       uint16_t(changed.last - changed.first + 1));
         }
         if (backup >= 0) {
             sys_close(backup);
         }
-        Span ignored;
+        ChangedRange ignored;
         if (commit_and_close(target, kTargetName)) {
-            verify_copy(kTargetName, kBackupName, image, length, &ignored);
+            read_back_copy(kTargetName, kBackupName, image, length, &ignored);
         }
     }
     const bool restored = target >= 0 && going();
@@ -293,11 +291,11 @@ bool write_previous_bytes(const uint8_t* image, uint16_t length, Span span) {
     return restored;
 }
 
-// Step 6: the changed span written into QM.EXE, which must then read back as the image.
+// Step 6: the changed range written into QM.EXE, which must then read back as the image.
 // `untouched` stays true when the failure came before any byte could reach QM.EXE.
-bool write_changes(const uint8_t* image, uint16_t length, Span span, bool* untouched) {
+bool write_changes(const uint8_t* image, uint16_t length, ChangedRange changed, bool* untouched) {
     *untouched = true;
-    if (span.first > span.last) {
+    if (changed.first > changed.last) {
         return true;
     }
     const int handle = sys_open_read_write(kTargetName);
@@ -305,17 +303,17 @@ bool write_changes(const uint8_t* image, uint16_t length, Span span, bool* untou
         return fail_call(kWriteCantOpenFile, kTargetName);
     }
     *untouched = false;
-    if (sys_seek(handle, span.first) != 0) {
+    if (sys_seek(handle, changed.first) != 0) {
         fail_call(kWriteWriteFailed, kTargetName);
     } else {
-        write_exactly(handle, kTargetName, image + span.first,
-                      uint16_t(span.last - span.first + 1));
+        write_exactly(handle, kTargetName, image + changed.first,
+                      uint16_t(changed.last - changed.first + 1));
     }
-    return commit_and_close(handle, kTargetName) && verify_file(kTargetName, image, length);
+    return commit_and_close(handle, kTargetName) && read_back_file(kTargetName, image, length);
 }
 
 // Steps 6 and 7, with QM.BAK a verified copy of QM.EXE.
-void update_target(const uint8_t* image, uint16_t length, Span span, int attributes,
+void update_target(const uint8_t* image, uint16_t length, ChangedRange changed, int attributes,
                    bool earlier_moved) {
     const bool read_only = (attributes & kReadOnlyAttribute) != 0;
     if (read_only &&
@@ -325,13 +323,13 @@ void update_target(const uint8_t* image, uint16_t length, Span span, int attribu
         return;
     }
     bool untouched = true;
-    if (write_changes(image, length, span, &untouched)) {
+    if (write_changes(image, length, changed, &untouched)) {
         if (earlier_moved) {
-            sys_delete(kEarlierBackupName);
+            sys_delete(kBackupSwapName);
         }
         return;
     }
-    if (untouched || write_previous_bytes(image, length, span)) {
+    if (untouched || write_previous_bytes(image, length, changed)) {
         if (read_only) {
             sys_set_attributes(kTargetName, uint8_t(attributes));
         }
@@ -356,11 +354,11 @@ void replace_held(const uint8_t* image, uint16_t length) {
         return;
     }
     sys_delete(kTemporaryName);
-    sys_delete(kEarlierBackupName);
-    Span span = {length, 0};
+    sys_delete(kBackupSwapName);
+    ChangedRange changed = {length, 0};
     bool earlier_moved = false;
-    if (copy_target(image, length, &span) && make_backup(&earlier_moved)) {
-        update_target(image, length, span, attributes, earlier_moved);
+    if (copy_target(image, length, &changed) && make_backup(&earlier_moved)) {
+        update_target(image, length, changed, attributes, earlier_moved);
     }
 }
 

@@ -13,11 +13,25 @@
 
 namespace {
 
-// int 21h AH=3Fh and 40h take at most 65535 bytes; callers pass a uint16_t.
-constexpr uint32_t kOpenReadOnly = 0x3D00;   // AH=3Dh open, AL=0 read only
-constexpr uint32_t kOpenReadWrite = 0x3D02;  // AH=3Dh open, AL=2 read and write
-constexpr uint32_t kRead = 0x3F00;
-constexpr uint32_t kWrite = 0x4000;
+// The int 21h functions used here, as AX: the function in AH, its subfunction in AL.
+constexpr uint32_t kSetVector = 0x2500;      // | the vector number
+constexpr uint32_t kGetVector = 0x3500;      // | the vector number
+constexpr uint32_t kFreeSpace = 0x3600;      // DL=0: the current drive
+constexpr uint32_t kOpenReadOnly = 0x3D00;   // AL=0 read only
+constexpr uint32_t kOpenReadWrite = 0x3D02;  // AL=2 read and write
+constexpr uint32_t kClose = 0x3E00;
+constexpr uint32_t kRead = 0x3F00;   // at most 65535 bytes: callers pass a uint16_t
+constexpr uint32_t kWrite = 0x4000;  // likewise
+constexpr uint32_t kDelete = 0x4100;
+constexpr uint32_t kSeekFromStart = 0x4200;
+constexpr uint32_t kSeekFromEnd = 0x4202;
+constexpr uint32_t kGetAttributes = 0x4300;
+constexpr uint32_t kSetAttributes = 0x4301;
+constexpr uint32_t kRename = 0x5600;
+constexpr uint32_t kGetFileStamp = 0x5700;
+constexpr uint32_t kSetFileStamp = 0x5701;
+constexpr uint32_t kCreateNew = 0x5B00;
+constexpr uint32_t kCommit = 0x6800;      // DOS 3.3 and later
 constexpr uint32_t kNormalAttribute = 0;  // for AH=5Bh: no read-only, hidden or system bit
 constexpr uint16_t kInvalidFunction = 1;  // DOS error: function not supported
 constexpr uint16_t kStandardError = 2;
@@ -107,7 +121,7 @@ int dos_status(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx) {
 
 FarVector get_vector(uint8_t number) {
     // AH=35h returns the vector in ES:BX; ES must be DS again afterwards.
-    uint32_t ax = 0x3500 | number;
+    uint32_t ax = kGetVector | number;
     uint32_t bx = 0;
     uint32_t segment = 0;
     asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
@@ -119,7 +133,7 @@ FarVector get_vector(uint8_t number) {
 
 void set_vector(uint8_t number, FarVector vector) {
     // AH=25h sets the vector from DS:DX; DS is put back afterwards.
-    uint32_t ax = 0x2500 | number;
+    uint32_t ax = kSetVector | number;
     uint32_t dx = vector.offset;
     uint32_t ds = vector.segment;
     asm volatile("pushw %%ds\n\tmov %%bx, %%ds\n\tint $0x21\n\tpopw %%ds"
@@ -151,7 +165,7 @@ int sys_open_read_write(const char* name) {
 
 int64_t sys_file_length(int handle) {
     // AH=42h: AL=2 moves to the end and returns the length in DX:AX; AL=0 moves back to 0.
-    DosRegisters registers = {0x4202, uint32_t(handle), 0, 0, 0};
+    DosRegisters registers = {kSeekFromEnd, uint32_t(handle), 0, 0, 0};
     if (!dos_call(&registers) || sys_seek(handle, 0) != 0) {
         return -1;
     }
@@ -161,7 +175,7 @@ int64_t sys_file_length(int handle) {
 
 int sys_seek(int handle, uint16_t offset) {
     // AH=42h, AL=0: CX:DX bytes from the start.
-    return dos_status(0x4200, uint32_t(handle), 0, offset);
+    return dos_status(kSeekFromStart, uint32_t(handle), 0, offset);
 }
 
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
@@ -173,7 +187,7 @@ int32_t sys_write(int handle, const uint8_t* bytes, uint16_t count) {
 }
 
 int sys_close(int handle) {
-    return dos_status(0x3E00, uint32_t(handle), 0, 0);
+    return dos_status(kClose, uint32_t(handle), 0, 0);
 }
 
 const char* sys_load_failure_reason() {
@@ -181,24 +195,24 @@ const char* sys_load_failure_reason() {
 }
 
 int sys_delete(const char* name) {
-    return dos_status(0x4100, 0, 0, address_of(name));
+    return dos_status(kDelete, 0, 0, address_of(name));
 }
 
 int sys_rename(const char* from, const char* to) {
     // AH=56h: DS:DX old name, ES:DI new name (ES = DS here); DOS refuses an existing target.
-    DosRegisters registers = {0x5600, 0, 0, address_of(from), address_of(to)};
+    DosRegisters registers = {kRename, 0, 0, address_of(from), address_of(to)};
     return dos_call(&registers) ? 0 : -1;
 }
 
 int sys_create_exclusive(const char* name) {
     // AH=5Bh: create a new file, failing when the name exists; opened for reading and writing.
-    return dos_value(0x5B00, 0, kNormalAttribute, address_of(name));
+    return dos_value(kCreateNew, 0, kNormalAttribute, address_of(name));
 }
 
 int sys_commit(int handle) {
     // AH=68h (DOS 3.3 and later). A DOS without it answers "invalid function": the data
     // then reaches the disk at close, which is all such a DOS offers.
-    if (dos_status(0x6800, uint32_t(handle), 0, 0) == 0) {
+    if (dos_status(kCommit, uint32_t(handle), 0, 0) == 0) {
         return 0;
     }
     return last_error == kInvalidFunction ? 0 : -1;
@@ -206,7 +220,7 @@ int sys_commit(int handle) {
 
 int sys_get_file_stamp(int handle, uint32_t* stamp) {
     // AX=5700h: CX time, DX date.
-    DosRegisters registers = {0x5700, uint32_t(handle), 0, 0, 0};
+    DosRegisters registers = {kGetFileStamp, uint32_t(handle), 0, 0, 0};
     if (!dos_call(&registers)) {
         return -1;
     }
@@ -216,17 +230,17 @@ int sys_get_file_stamp(int handle, uint32_t* stamp) {
 
 int sys_set_file_stamp(int handle, uint32_t stamp) {
     // AX=5701h: CX time, DX date.
-    return dos_status(0x5701, uint32_t(handle), stamp & 0xFFFF, stamp >> 16);
+    return dos_status(kSetFileStamp, uint32_t(handle), stamp & 0xFFFF, stamp >> 16);
 }
 
 int sys_get_attributes(const char* name) {
     // AX=4300h: CX the attributes.
-    DosRegisters registers = {0x4300, 0, 0, address_of(name), 0};
+    DosRegisters registers = {kGetAttributes, 0, 0, address_of(name), 0};
     return dos_call(&registers) ? int(registers.cx & 0xFF) : -1;
 }
 
 int sys_set_attributes(const char* name, uint8_t attributes) {
-    return dos_status(0x4301, 0, attributes, address_of(name));
+    return dos_status(kSetAttributes, 0, attributes, address_of(name));
 }
 
 uint8_t* sys_allocate(uint16_t size) {
@@ -259,7 +273,7 @@ int64_t sys_free_space() {
     // AH=36h, DL=0 (the current drive): AX sectors per cluster (FFFFh: invalid drive), BX
     // free clusters, CX bytes per sector. It never sets the carry flag; a critical error
     // met on the way (FreeDOS fails each FAT sector it cannot read) makes it a failure.
-    DosRegisters registers = {0x3600, 0, 0, 0, 0};
+    DosRegisters registers = {kFreeSpace, 0, 0, 0, 0};
     dos_call(&registers);
     if (dos_critical_error != kNoCriticalError) {
         keep_error(0);

@@ -29,6 +29,11 @@ constexpr uint8_t kPacketWords = 5;
 // CX for the packet forms.
 constexpr uint32_t kPacketForm = 0xFFFF;
 
+// The int 21h functions used here, as AX.
+constexpr uint32_t kGetCurrentDrive = 0x1900;
+constexpr uint32_t kGetListOfLists = 0x5200;        // ES:BX the list
+constexpr uint32_t kExtendedAbsoluteRead = 0x7305;  // FAT32 drives, SI=0 a read
+
 // Offset in DOS's list of lists (int 21h AH=52h) of the largest sector of any block device.
 constexpr uint16_t kLargestSectorOffset = 0x10;
 
@@ -51,14 +56,14 @@ uint16_t data_segment() {
 
 // The current drive (int 21h AH=19h), 0 = A:.
 uint8_t current_drive() {
-    uint32_t ax = 0x1900;
+    uint32_t ax = kGetCurrentDrive;
     asm volatile("int $0x21" : "+a"(ax) : : "memory");
     return uint8_t(ax);
 }
 
 // True when DOS's largest sector fits the buffer: no driver can then hand back more.
 bool sectors_fit() {
-    uint32_t ax = 0x5200;
+    uint32_t ax = kGetListOfLists;
     uint32_t bx = 0;
     asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es:%c2(%%bx), %%ax\n\tpopw %%es"
                  : "+a"(ax), "+b"(bx)
@@ -90,7 +95,7 @@ uint32_t read_identity(uint8_t* identity) {
     bool failed;
     if (kept_form == ReadForm::kExtended) {
         // AX=7305h: DL the drive (1 = A:), SI=0 a read.
-        ax = 0x7305;
+        ax = kExtendedAbsoluteRead;
         dx = kept_drive + 1u;
         uint32_t si = 0;
         asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"

@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include "runtime/posix/file_copy.h"
+#include "runtime/posix/file_identity.h"
 #include "runtime/posix/loaded_target.h"
 #include "runtime/posix/write_report.h"
 
 namespace {
 
 // Reasons of our own, where no system call failed.
-constexpr char kOtherFile[] = "another file now has the name";
 constexpr char kOtherContents[] = "its bytes differ from those loaded";
 
 // True when a failed open of the target's name says the name changed: it is gone, or it
@@ -60,9 +60,8 @@ WriteReport check_target_unchanged(int* handle) {
     WriteReport result = write_complete();
     if (fstat(*handle, &now) != 0) {
         result = write_failed_with(kWriteCantOpenFile, loaded.shown_target, errno);
-    } else if (!S_ISREG(now.st_mode) || now.st_dev != loaded.identity.st_dev ||
-               now.st_ino != loaded.identity.st_ino) {
-        result = write_failed(kWriteChanged, loaded.shown_target, kOtherFile);
+    } else if (!S_ISREG(now.st_mode) || !is_same_file(now, loaded.identity)) {
+        result = write_failed(kWriteChanged, loaded.shown_target, kOtherFileReason);
     } else {
         const Comparison comparison =
             compare_file(*handle, loaded.bytes.data(), loaded.bytes.size());

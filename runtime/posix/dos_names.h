@@ -47,6 +47,9 @@ struct StaleName {
 // the name) ends the removal and is returned.
 StaleName remove_dos_name(int directory, const char* dos_name);
 
+// What is said of the names of a clash ("QM.EXE, qm.exe: the same name to DOS").
+constexpr char kSameDosNameReason[] = "the same name to DOS";
+
 // A DOS name that several entries of a directory answer to: DOS could not tell them apart.
 struct NameClash {
     const char* dos_name;  // 0 when there is no clash

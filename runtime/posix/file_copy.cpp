@@ -1,4 +1,4 @@
-// Making and checking the Write's copies; see file_copy.h.
+// Making the Write's new files and reading files back; see file_copy.h.
 #include "runtime/posix/file_copy.h"
 
 #include <errno.h>
@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include "runtime/posix/file_identity.h"
+#include "runtime/posix/retry_interrupted.h"
 #include "runtime/posix/write_all.h"
 #include "runtime/posix/write_report.h"
 
 namespace {
-
-constexpr char kReadBackDiffers[] = "read back differs from the image written";
 
 // Bytes compared per read when a file is checked against bytes in memory.
 constexpr size_t kCompareChunk = 4096;
@@ -23,10 +22,8 @@ Comparison compare_file(int handle, const uint8_t* bytes, size_t length) {
     uint8_t chunk[kCompareChunk];
     size_t done = 0;
     for (;;) {
-        const ssize_t got = pread(handle, chunk, sizeof chunk, off_t(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            retry_interrupted([&] { return pread(handle, chunk, sizeof chunk, off_t(done)); });
         if (got < 0) {
             return Comparison::kError;
         }
@@ -40,26 +37,31 @@ Comparison compare_file(int handle, const uint8_t* bytes, size_t length) {
     }
 }
 
-WriteReport verify_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
-                        size_t length) {
+WriteReport read_back(int handle, const uint8_t* bytes, size_t length, const char* shown) {
+    switch (compare_file(handle, bytes, length)) {
+        case Comparison::kSame:
+            return write_complete();
+        case Comparison::kDifferent:
+            return write_failed(kWriteWriteFailed, shown, kReadBackDiffersReason);
+        case Comparison::kError:
+            break;
+    }
+    return write_failed_with(kWriteWriteFailed, shown, errno);
+}
+
+WriteReport read_back_file(int directory, const char* name, const char* shown, const uint8_t* bytes,
+                           size_t length) {
     const int handle = openat(directory, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) {
         return write_failed_with(kWriteWriteFailed, shown, errno);
     }
-    const Comparison comparison = compare_file(handle, bytes, length);
-    const int error = errno;
+    const WriteReport result = read_back(handle, bytes, length, shown);
     close(handle);
-    if (comparison == Comparison::kError) {
-        return write_failed_with(kWriteWriteFailed, shown, error);
-    }
-    if (comparison == Comparison::kDifferent) {
-        return write_failed(kWriteWriteFailed, shown, kReadBackDiffers);
-    }
-    return write_complete();
+    return result;
 }
 
-WriteReport write_copy(int directory, const char* name, const char* shown, const uint8_t* bytes,
-                       size_t length, const CopyMode& metadata, int* identity_error) {
+WriteReport write_new_file(int directory, const char* name, const char* shown, const uint8_t* bytes,
+                           size_t length, const NewFileMetadata& metadata, int* identity_error) {
     const int handle =
         openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle < 0) {
@@ -84,7 +86,7 @@ WriteReport write_copy(int directory, const char* name, const char* shown, const
     } else if (close(handle) != 0) {
         result = write_failed_with(kWriteCloseFailed, shown, errno);
     } else {
-        result = verify_copy(directory, name, shown, bytes, length);
+        result = read_back_file(directory, name, shown, bytes, length);
     }
     if (!write_ok(result)) {
         unlinkat(directory, name, 0);

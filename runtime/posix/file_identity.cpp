@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr mode_t kPermissionBits = 07777;
-
 using Bytes = std::vector<char>;
 
 // The names of the extended attributes of `handle`, each NUL-terminated, one after the
@@ -130,7 +128,7 @@ int copy_mode(int copy, mode_t mode) {
     }
     const int error = errno;
     struct stat now;
-    if (fstat(copy, &now) == 0 && (now.st_mode & kPermissionBits) == mode) {
+    if (fstat(copy, &now) == 0 && (now.st_mode & kChmodBits) == mode) {
         return 0;
     }
     return error;

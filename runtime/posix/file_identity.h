@@ -4,7 +4,18 @@
 // replace the old one by a new file at all.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+// A mode's permission bits (read, write, execute for owner, group and others), and those
+// with the set-user-ID, set-group-ID and sticky bits that fchmod also sets.
+constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kChmodBits = 07777;
+
+// True when the two descriptions are of one file (device and inode), whatever its names.
+inline bool is_same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Gives the open file `copy` the owner, group and every extended attribute of the open
 // file `original` that this process can read, removes any attribute `original` lacks

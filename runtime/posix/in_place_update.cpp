@@ -7,19 +7,17 @@
 #include <unistd.h>
 
 #include "runtime/posix/file_copy.h"
+#include "runtime/posix/file_identity.h"
 #include "runtime/posix/write_all.h"
 #include "runtime/posix/write_report.h"
 
 namespace {
 
-constexpr char kOtherFile[] = "another file now has the name";
-constexpr char kReadBackDiffers[] = "read back differs from the image written";
-
-// The smallest range [first, end) of offsets where the two images differ; empty (first ==
-// end) when they are the same.
+// The smallest range of offsets where the two images differ: first to last, inclusive, as
+// on DOS; empty (first > last) when they are the same.
 struct ChangedRange {
     size_t first;
-    size_t end;
+    size_t last;
 };
 
 ChangedRange changed_range(const uint8_t* previous, const uint8_t* image, size_t length) {
@@ -31,7 +29,7 @@ ChangedRange changed_range(const uint8_t* previous, const uint8_t* image, size_t
     while (end > first && previous[end - 1] == image[end - 1]) {
         --end;
     }
-    return ChangedRange{first, end};
+    return ChangedRange{first, end - 1};
 }
 
 }  // namespace
@@ -43,11 +41,10 @@ WriteReport open_for_update(int directory, const char* name, const struct stat& 
         return write_failed_with(kWriteCantOpenFile, shown, errno);
     }
     struct stat now;
-    if (fstat(*handle, &now) != 0 || now.st_dev != identity.st_dev ||
-        now.st_ino != identity.st_ino) {
+    if (fstat(*handle, &now) != 0 || !is_same_file(now, identity)) {
         close(*handle);
         *handle = -1;
-        return write_failed(kWriteChanged, shown, kOtherFile);
+        return write_failed(kWriteChanged, shown, kOtherFileReason);
     }
     return write_complete();
 }
@@ -55,7 +52,7 @@ WriteReport open_for_update(int directory, const char* name, const struct stat& 
 WriteReport update_in_place(int handle, const uint8_t* previous, const uint8_t* image,
                             size_t length, const char* shown) {
     const ChangedRange range = changed_range(previous, image, length);
-    const size_t count = range.end - range.first;
+    const size_t count = range.last + 1 - range.first;
     int error = write_all_at(handle, image + range.first, count, off_t(range.first));
     if (error == 0 && fsync(handle) != 0) {
         error = errno;
@@ -64,12 +61,7 @@ WriteReport update_in_place(int handle, const uint8_t* previous, const uint8_t* 
     if (error != 0) {
         result = write_failed_with(kWriteWriteFailed, shown, error);
     } else {
-        const Comparison comparison = compare_file(handle, image, length);
-        if (comparison == Comparison::kError) {
-            result = write_failed_with(kWriteWriteFailed, shown, errno);
-        } else if (comparison == Comparison::kDifferent) {
-            result = write_failed(kWriteWriteFailed, shown, kReadBackDiffers);
-        }
+        result = read_back(handle, image, length, shown);
     }
     if (!write_ok(result)) {
         (void)write_all_at(handle, previous + range.first, count, off_t(range.first));

@@ -12,6 +12,7 @@
 
 #include "runtime/posix/dos_names.h"
 #include "runtime/posix/loaded_target.h"
+#include "runtime/posix/retry_interrupted.h"
 #include "runtime/posix/write_all.h"
 #include "runtime/posix/write_sequence.h"
 
@@ -70,10 +71,8 @@ int64_t sys_file_length(int handle) {
 int32_t sys_read(int handle, uint8_t* buffer, uint16_t count) {
     int32_t total = 0;
     while (total < count) {
-        const ssize_t got = read(handle, buffer + total, size_t(count - total));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got =
+            retry_interrupted([&] { return read(handle, buffer + total, size_t(count - total)); });
         if (got < 0) {
             return load_failed(int32_t(-1), errno);
         }

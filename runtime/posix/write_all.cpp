@@ -5,18 +5,18 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "runtime/posix/retry_interrupted.h"
+
 namespace {
 
 // `offset` < 0 writes at the descriptor's position.
 int write_from(int handle, const uint8_t* bytes, size_t length, off_t offset) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t put = offset < 0
-                                ? write(handle, bytes + done, length - done)
-                                : pwrite(handle, bytes + done, length - done, offset + off_t(done));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t put = retry_interrupted([&] {
+            return offset < 0 ? write(handle, bytes + done, length - done)
+                              : pwrite(handle, bytes + done, length - done, offset + off_t(done));
+        });
         if (put < 0 && errno == EAGAIN) {  // a terminal left non-blocking by another program
             pollfd writable = {handle, POLLOUT, 0};
             poll(&writable, 1, -1);

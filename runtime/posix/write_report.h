@@ -12,6 +12,12 @@ inline WriteReport write_failed_with(WriteFailure failure, const char* file, int
     return write_failed(failure, file, strerror(error));
 }
 
+// Reasons of the Write's own, where no system call failed.
+// The name now leads to another file than the one loaded or opened.
+constexpr char kOtherFileReason[] = "another file now has the name";
+// A file written and flushed does not read back as the bytes written.
+constexpr char kReadBackDiffersReason[] = "read back differs from the image written";
+
 inline bool write_ok(const WriteReport& report) {
     return report.failure == kWriteComplete;
 }

@@ -56,6 +56,7 @@
 #include "runtime/posix/directory_lock.h"
 #include "runtime/posix/dos_names.h"
 #include "runtime/posix/file_copy.h"
+#include "runtime/posix/file_identity.h"
 #include "runtime/posix/held_signals.h"
 #include "runtime/posix/in_place_update.h"
 #include "runtime/posix/loaded_target.h"
@@ -66,13 +67,11 @@ namespace {
 
 constexpr char kNotResolved[] = "not found where it was loaded from";
 constexpr char kOwnName[] = "a name the write keeps for its own files";
-constexpr char kSameDosName[] = "the same name to DOS";
 constexpr char kImmutable[] = "marked immutable";
 constexpr char kAppendOnly[] = "marked append-only";
 constexpr char kOtherLength[] = "the edited image has another length";
 constexpr char kCurrentDirectory[] = ".";
 
-constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 
 // The names the Write uses, chosen once per Write in choose_names: the temporary file
@@ -81,7 +80,7 @@ constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 struct WriteNames {
     char temporary[sizeof kTemporaryName];
     char backup_name[NAME_MAX + 1];
-    char backup_build[sizeof kBackupWorkName];
+    char backup_swap[sizeof kBackupSwapName];
     BackupNames backup;
     char shown_temporary[PATH_MAX + NAME_MAX + 2];
 };
@@ -123,16 +122,16 @@ WriteReport choose_names() {
     const NameClash clash = find_name_clash(AT_FDCWD, {kTargetName, kBackupName});
     if (clash.dos_name != nullptr) {
         shown_clash = clash.names;
-        return write_failed(kWriteChanged, shown_clash.c_str(), kSameDosName);
+        return write_failed(kWriteChanged, shown_clash.c_str(), kSameDosNameReason);
     }
     name_in_case_of(loaded.opened_name, kTemporaryName, names.temporary);
-    name_in_case_of(loaded.opened_name, kBackupWorkName, names.backup_build);
+    name_in_case_of(loaded.opened_name, kBackupSwapName, names.backup_swap);
     name_in_case_of(loaded.opened_name, kBackupName, names.backup_name);
     char found[NAME_MAX + 1];
     if (find_dos_name(AT_FDCWD, kBackupName, found) == found) {
         snprintf(names.backup_name, sizeof names.backup_name, "%s", found);
     }
-    names.backup = BackupNames{names.backup_name, names.backup_build};
+    names.backup = BackupNames{names.backup_name, names.backup_swap};
     show_name(names.temporary, true, names.shown_temporary, sizeof names.shown_temporary);
     return write_complete();
 }
@@ -146,13 +145,13 @@ bool target_has_own_name() {
     if (is_dos_name(loaded.name, kTemporaryName)) {
         return true;
     }
-    if (!is_dos_name(loaded.name, kBackupName) && !is_dos_name(loaded.name, kBackupWorkName)) {
+    if (!is_dos_name(loaded.name, kBackupName) && !is_dos_name(loaded.name, kBackupSwapName)) {
         return false;
     }
     struct stat target_directory;
     struct stat current;
     return fstat(loaded.directory, &target_directory) == 0 && stat(".", &current) == 0 &&
-           target_directory.st_dev == current.st_dev && target_directory.st_ino == current.st_ino;
+           is_same_file(target_directory, current);
 }
 
 // Why nothing may be renamed over or written into the open file or directory `handle`
@@ -284,7 +283,7 @@ WriteReport replace_checked(int original, const uint8_t* image, uint16_t length)
         result = remove_stale(kTemporaryName, true);
     }
     if (write_ok(result)) {
-        result = remove_stale(kBackupWorkName, false);
+        result = remove_stale(kBackupSwapName, false);
     }
     if (!write_ok(result)) {
         return result;
@@ -292,10 +291,10 @@ WriteReport replace_checked(int original, const uint8_t* image, uint16_t length)
     if (loaded.identity.st_nlink > 1) {
         return replace_in_place(original, image, length);
     }
-    const CopyMode metadata = {replacement_mode(loaded.identity.st_mode), original, nullptr};
+    const NewFileMetadata metadata = {replacement_mode(loaded.identity.st_mode), original, nullptr};
     int identity_error = 0;
-    result = write_copy(loaded.directory, names.temporary, names.shown_temporary, image, length,
-                        metadata, &identity_error);
+    result = write_new_file(loaded.directory, names.temporary, names.shown_temporary, image, length,
+                            metadata, &identity_error);
     if (!write_ok(result)) {
         return result;
     }

@@ -29,12 +29,12 @@ constexpr int kLargest256Error = 20;
 constexpr uint8_t kScreenSeparator = 0xFF;
 
 struct Screen {
-    uint8_t cells[kRenderBytes];
+    uint8_t cells[kScreenBytes];
 };
 
 Screen blank_screen() {
     Screen screen;
-    for (int i = 0; i < kRenderBytes; i += 2) {
+    for (int i = 0; i < kScreenBytes; i += 2) {
         screen.cells[i] = ' ';
         screen.cells[i + 1] = 0x07;
     }
@@ -96,7 +96,7 @@ bool colour_matches(VTermColor colour, int pc_colour, ColourDepth depth) {
 // Cell changes until the separator or the end; returns where reading stopped.
 size_t apply_changes(const uint8_t* data, size_t size, size_t at, Screen& screen) {
     while (at + 3 <= size && data[at] != kScreenSeparator) {
-        const int cell = ((data[at] << 8) | data[at + 1]) % (kRenderRows * kRenderColumns);
+        const int cell = ((data[at] << 8) | data[at + 1]) % (kScreenRows * kScreenColumns);
         screen.cells[cell * 2] = data[at + 2];
         screen.cells[cell * 2 + 1] = at + 3 < size ? data[at + 3] : 0x07;
         at += 4;
@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ColourDepth depths[3] = {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16};
     const ColourDepth depth = depths[(data[0] & 0x0F) % 3];
     const bool terminal_had_text = (data[0] & 0x10) != 0;
-    const int cursor_row = data[1] % kRenderRows;
-    const int cursor_column = data[2] % kRenderColumns;
+    const int cursor_row = data[1] % kScreenRows;
+    const int cursor_column = data[2] % kScreenColumns;
     Screen first = blank_screen();
     const size_t second_start = apply_changes(data, size, 3, first);
     Screen second = first;
@@ -138,14 +138,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t first_length = output.size();
     render_screen(first.cells, second.cells, depth, cursor_row, cursor_column, output);
     // Between equal screens nothing is sent, so the cursor stays where the repaint left it.
-    const bool unchanged = std::memcmp(first.cells, second.cells, kRenderBytes) == 0;
+    const bool unchanged = std::memcmp(first.cells, second.cells, kScreenBytes) == 0;
     if (unchanged && output.size() != first_length) {
         fail("an update between equal screens sent something", 0, 0);
     }
     const int want_row = unchanged ? 0 : cursor_row;
     const int want_column = unchanged ? 0 : cursor_column;
 
-    VTerm* terminal = vterm_new(kRenderRows, kRenderColumns);
+    VTerm* terminal = vterm_new(kScreenRows, kScreenColumns);
     vterm_set_utf8(terminal, 1);
     VTermScreen* screen = vterm_obtain_screen(terminal);
     Cursor cursor = {0, 0, true};
@@ -159,11 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     vterm_input_write(terminal, output.data(), output.size());
 
-    for (int row = 0; row < kRenderRows; ++row) {
-        for (int column = 0; column < kRenderColumns; ++column) {
+    for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
             VTermScreenCell cell;
             vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-            const int offset = (row * kRenderColumns + column) * 2;
+            const int offset = (row * kScreenColumns + column) * 2;
             const uint32_t want = Cp437Glyphs[second.cells[offset]];
             const uint32_t got = cell.chars[0] == 0 ? ' ' : cell.chars[0];
             if (got != want || cell.width != 1 || cell.chars[1] != 0) {

@@ -173,8 +173,8 @@ void fill(uint8_t* screen, uint8_t character, uint8_t attribute) {
 }
 
 TEST(RenderScreen, FirstFrameThenOnlyChangedCells) {
-    uint8_t before[kRenderBytes];
-    uint8_t after[kRenderBytes];
+    uint8_t before[kScreenBytes];
+    uint8_t after[kScreenBytes];
     fill(before, 0x20, 0x07);
     before[(5 * 80) * 2] = 0xDA;
     std::string out;
@@ -205,7 +205,7 @@ TEST(RenderScreen, FirstFrameThenOnlyChangedCells) {
 }
 
 TEST(RenderScreen, RandomUpdatesKeepTheTerminalInStep) {
-    uint8_t screens[2][kRenderBytes];
+    uint8_t screens[2][kScreenBytes];
     fill(screens[0], 0x20, 0x07);
     unsigned seed = 12345;
     auto next_random = [&seed] {
@@ -220,7 +220,7 @@ TEST(RenderScreen, RandomUpdatesKeepTheTerminalInStep) {
         for (int round = 0; round < 20; ++round) {
             const uint8_t* old = screens[round % 2];
             uint8_t* fresh = screens[(round + 1) % 2];
-            memcpy(fresh, old, kRenderBytes);
+            memcpy(fresh, old, kScreenBytes);
             const int changes = int(next_random() % 200);
             for (int i = 0; i < changes; ++i) {
                 // Runs across row ends and the very last cell included.

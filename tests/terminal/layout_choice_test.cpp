@@ -107,7 +107,7 @@ TEST(LayoutChoice, FromEachSource) {
          "Keys are read with the keyboard layout us, the default"},
         {"kitty reports places",
          {"de", kitty, false, false, kDebianGerman, ""},
-         LayoutSource::kTerminal,
+         LayoutSource::kKitty,
          "us",
          true,
          "Keys are read by their place on the keyboard, as kitty reports it"},

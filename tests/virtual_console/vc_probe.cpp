@@ -45,7 +45,7 @@ bool read_screen(const char* vcsa, std::vector<unsigned char>& screen) {
         perror(vcsa);
         return false;
     }
-    screen.assign(kHeaderLength + kRenderBytes, 0);
+    screen.assign(kHeaderLength + kScreenBytes, 0);
     const ssize_t got = pread(fd, screen.data(), screen.size(), 0);
     close(fd);
     return got == ssize_t(screen.size());
@@ -57,10 +57,10 @@ int print_screen(const char* vcsa) {
         return 1;
     }
     printf("size %d %d cursor %d %d\n", screen[0], screen[1], screen[3], screen[2]);
-    for (int row = 0; row < kRenderRows; ++row) {
+    for (int row = 0; row < kScreenRows; ++row) {
         printf("row %02d ", row);
-        for (int at = 0; at < kRenderColumns * 2; ++at) {
-            printf("%02x", screen[kHeaderLength + size_t(row * kRenderColumns * 2 + at)]);
+        for (int at = 0; at < kScreenColumns * 2; ++at) {
+            printf("%02x", screen[kHeaderLength + size_t(row * kScreenColumns * 2 + at)]);
         }
         printf("\n");
     }
@@ -111,8 +111,8 @@ int set_locks(const char* tty, const char* flags) {
 }
 
 int check_attributes(const char* tty, const char* vcsa) {
-    uint8_t wanted[kRenderBytes];
-    for (int cell = 0; cell < kRenderBytes / 2; ++cell) {
+    uint8_t wanted[kScreenBytes];
+    for (int cell = 0; cell < kScreenBytes / 2; ++cell) {
         wanted[cell * 2] = uint8_t('A' + cell % 26);
         wanted[cell * 2 + 1] = uint8_t(cell);
     }
@@ -129,7 +129,7 @@ int check_attributes(const char* tty, const char* vcsa) {
         return 1;
     }
     int wrong = 0;
-    for (int at = 0; at < kRenderBytes; ++at) {
+    for (int at = 0; at < kScreenBytes; ++at) {
         if (screen[kHeaderLength + size_t(at)] != wanted[at]) {
             if (wrong < 10) {
                 printf("cell %d byte %d: wanted %02x, shown %02x\n", at / 2, at % 2, wanted[at],

@@ -1,7 +1,7 @@
 // Measures qmk.html (not a test): the time from navigation to the editor's first frame in
 // headless Chromium, beside a floor page that draws 80x25 cells on a canvas from JavaScript
-// alone, in one browser run, and the page's size. Each page is loaded once, in a fresh tab,
-// after one warm-up load of each.
+// alone, in one browser run, and the page's size. Each page is loaded in a fresh tab, after
+// one warm-up load of each, Rounds times, the two pages taking turns.
 //
 // Environment as for the browser tests (qmk_page.js).
 "use strict";
@@ -53,6 +53,14 @@ const OpenFolderAtStart = `(${async function start() {
     if (window.qmkPage) opened(); else window.addEventListener("load", opened);
   }})();`;
 
+// Loads of each page, interleaved, after the warm-up load.
+const Rounds = 9;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
 async function firstFrame(browser, url, setup) {
   const page = await browser.newPage();
   if (setup) await page.evaluateOnNewDocument(setup);
@@ -72,9 +80,17 @@ async function firstFrame(browser, url, setup) {
     const setup = OpenFolderAtStart;
     await firstFrame(browser, `${server.origin}/floor.html`);
     await firstFrame(browser, `${server.origin}/qmk.html`, setup);
-    const floor = await firstFrame(browser, `${server.origin}/floor.html`);
-    const qmk = await firstFrame(browser, `${server.origin}/qmk.html`, setup);
-    console.log("qmk.html in headless Chromium, navigation to first frame:");
+    // One load is at the mercy of whatever else the machine does at that moment: the
+    // medians of interleaved loads, so that both pages meet the same moments.
+    const floors = [];
+    const qmks = [];
+    for (let round = 0; round < Rounds; ++round) {
+      floors.push(await firstFrame(browser, `${server.origin}/floor.html`));
+      qmks.push(await firstFrame(browser, `${server.origin}/qmk.html`, setup));
+    }
+    const floor = median(floors);
+    const qmk = median(qmks);
+    console.log(`qmk.html in headless Chromium, navigation to first frame (median of ${Rounds} loads):`);
     console.log(`  ${"qmk.html (editor drawn)".padEnd(28)} ${qmk.toFixed(1).padStart(7)} ms`);
     console.log(`  ${"floor (80x25 cells from JS)".padEnd(28)} ${floor.toFixed(1).padStart(7)} ms`);
     console.log(`  ${"ratio".padEnd(28)} ${(qmk / floor).toFixed(2).padStart(7)} (target at most 1.5)`);

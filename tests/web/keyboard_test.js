@@ -8,7 +8,8 @@ const path = require("node:path");
 const test = require("node:test");
 
 const source = path.join(__dirname, "..", "..");
-const { ScanCodeByCode, KeyModifier, KeyAction, KeyTracker } = require(path.join(source, "web/keyboard.js"));
+const { ScanCodeByCode, KeyModifier, KeyAction, KeyTracker, packKeyEvent } =
+  require(path.join(source, "web/keyboard.js"));
 const { WriteFailure, isDosName, nameInCaseOf } = require(path.join(source, "web/files.js"));
 
 // A KeyboardEvent as the page sees it; `locks` are those getModifierState reports on.
@@ -93,6 +94,16 @@ test("keys of their own: sides, keypad, Print Screen, and keys the PC lacks", ()
   }
   for (const code of ["MetaLeft", "ContextMenu", "Lang1", "IntlRo", "AudioVolumeUp", ""]) {
     assert.equal(new KeyTracker().keyEvent(keyEvent("keydown", code)), null, code);
+  }
+});
+
+test("the enhanced keyboard's own keys are marked, and the mark is packed", () => {
+  for (const [code, enhanced] of [["ArrowUp", true], ["Numpad8", false], ["Delete", true],
+                                  ["NumpadDecimal", false], ["NumpadDivide", true],
+                                  ["Slash", false], ["NumpadEnter", false]]) {
+    const event = new KeyTracker().keyEvent(keyEvent("keydown", code));
+    assert.equal(event.enhanced, enhanced, code);
+    assert.equal((packKeyEvent(event) >> 24) & 1, enhanced ? 1 : 0, code);
   }
 });
 

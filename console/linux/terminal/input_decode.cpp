@@ -2,12 +2,8 @@
 #include "console/linux/terminal/input_decode.h"
 
 BiosKey terminal_bios_key(KeyboardState& keyboard, const TerminalInput& input) {
-    const BiosKey key = apply_key_event(keyboard, input.event);
-    if (!input.enhanced || input.event.action == KeyAction::kRelease) {
-        return key;
-    }
-    const uint16_t word = enhanced_key_word(input.event.key, key.shift_byte);
-    return BiosKey{word != 0, word, key.shift_byte};
+    return input.enhanced ? apply_enhanced_key_event(keyboard, input.event)
+                          : apply_key_event(keyboard, input.event);
 }
 
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,

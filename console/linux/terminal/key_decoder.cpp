@@ -465,6 +465,76 @@ DecodedInput with_alt(DecodedInput inner) {
     return inner;
 }
 
+// ESC [ and what follows, `length` >= 2: the Linux console's F1-F5 (ESC [ [ A-E) or a CSI
+// sequence; ESC [ cut short is Alt+[.
+DecodedInput decode_escape_bracket(const uint8_t* bytes, size_t length, bool complete,
+                                   const KeyboardLayout& layout) {
+    if (length >= 3 && bytes[2] == '[') {
+        if (length == 3) {
+            return complete ? no_event(3) : no_event(0);
+        }
+        const uint8_t f = bytes[3];
+        if (f == kEscape) {
+            return no_event(3);  // broken by the next key's ESC
+        }
+        return f >= 'A' && f <= 'E' ? event_of(4, uint8_t(kKeyF1 + f - 'A'), 0) : no_event(4);
+    }
+    const size_t end = csi_parameters_end(bytes, length);
+    if (end == length && !complete) {
+        return no_event(0);
+    }
+    if (end == length || bytes[end] > 0x7E || bytes[end] < 0x40) {
+        // Cut short, or broken by a byte that cannot end it: ESC [ alone is Alt+[, a
+        // longer start is dropped and the byte that broke it decoded next.
+        return end == 2 ? with_alt(decode_byte('[', layout)) : no_event(end);
+    }
+    return decode_csi(bytes + 2, end - 2, bytes[end], end + 1, layout);
+}
+
+// ESC O and what follows, `length` >= 2: SS3, with optional numbers before the final byte: a
+// modifier alone (`ESC O 2 P`) or a key number and a modifier (`ESC O 1;2 P`, `ESC O 0;2 m`);
+// ESC O cut short is Alt+O.
+DecodedInput decode_ss3(const uint8_t* bytes, size_t length, bool complete,
+                        const KeyboardLayout& layout) {
+    size_t i = 2;
+    while (i < length && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+        ++i;
+    }
+    if (i == length) {
+        if (!complete) {
+            return no_event(0);
+        }
+        return length == 2 ? with_alt(decode_byte('O', layout)) : no_event(length);
+    }
+    const uint8_t final = bytes[i];
+    if (final < 0x40 || final > 0x7E) {
+        return i == 2 ? with_alt(decode_byte('O', layout)) : no_event(i);
+    }
+    const CsiFields f = parse_fields(bytes + 2, i - 2);
+    const uint32_t modifier_field = f.count > 1 ? f.value[f.count - 1][0] : f.value[0][0];
+    uint8_t key = letter_final_key(final);
+    if (key == kKeyNone) {
+        key = keypad_final_key(final);
+    }
+    return key_with(i + 1, CharacterKey{key, 0}, modifier_field, 1);
+}
+
+// ESC then a non-ASCII character, `length` >= 2: Alt with its key where the layout has one
+// (waiting for the rest of it), otherwise Esc alone.
+DecodedInput decode_escape_character(const uint8_t* bytes, size_t length, bool complete,
+                                     const KeyboardLayout& layout) {
+    if (layout.levels[0] != nullptr) {
+        const DecodedInput inner = decode_utf8(bytes + 1, length - 1, complete, layout);
+        if (inner.length == 0) {
+            return inner;
+        }
+        if (inner.has_event) {
+            return with_alt(inner);
+        }
+    }
+    return event_of(1, kKeyEsc, 0);
+}
+
 // One ESC and what follows it, `length` >= 1, the second byte not ESC (decode_key takes
 // ESC ESC apart first), so no call goes deeper than one sequence.
 DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete,
@@ -474,66 +544,13 @@ DecodedInput decode_escape(const uint8_t* bytes, size_t length, bool complete,
     }
     const uint8_t second = bytes[1];
     if (second == '[') {
-        // The Linux console's F1-F5: ESC [ [ A-E.
-        if (length >= 3 && bytes[2] == '[') {
-            if (length == 3) {
-                return complete ? no_event(3) : no_event(0);
-            }
-            const uint8_t f = bytes[3];
-            if (f == kEscape) {
-                return no_event(3);  // broken by the next key's ESC
-            }
-            return f >= 'A' && f <= 'E' ? event_of(4, uint8_t(kKeyF1 + f - 'A'), 0) : no_event(4);
-        }
-        const size_t end = csi_parameters_end(bytes, length);
-        if (end == length && !complete) {
-            return no_event(0);
-        }
-        if (end == length || bytes[end] > 0x7E || bytes[end] < 0x40) {
-            // Cut short, or broken by a byte that cannot end it: ESC [ alone is Alt+[, a
-            // longer start is dropped and the byte that broke it decoded next.
-            return end == 2 ? with_alt(decode_byte('[', layout)) : no_event(end);
-        }
-        return decode_csi(bytes + 2, end - 2, bytes[end], end + 1, layout);
+        return decode_escape_bracket(bytes, length, complete, layout);
     }
     if (second == 'O') {
-        // SS3, with optional numbers before the final byte: a modifier alone (`ESC O 2 P`)
-        // or a key number and a modifier (`ESC O 1;2 P`, `ESC O 0;2 m`).
-        size_t i = 2;
-        while (i < length && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-            ++i;
-        }
-        if (i == length) {
-            if (!complete) {
-                return no_event(0);
-            }
-            return length == 2 ? with_alt(decode_byte('O', layout)) : no_event(length);
-        }
-        const uint8_t final = bytes[i];
-        if (final < 0x40 || final > 0x7E) {
-            return i == 2 ? with_alt(decode_byte('O', layout)) : no_event(i);
-        }
-        const CsiFields f = parse_fields(bytes + 2, i - 2);
-        const uint32_t modifier_field = f.count > 1 ? f.value[f.count - 1][0] : f.value[0][0];
-        uint8_t key = letter_final_key(final);
-        if (key == kKeyNone) {
-            key = keypad_final_key(final);
-        }
-        return key_with(i + 1, CharacterKey{key, 0}, modifier_field, 1);
+        return decode_ss3(bytes, length, complete, layout);
     }
     if (second >= 0x80) {
-        // ESC then a non-ASCII character: Alt with its key where the layout has one (waiting
-        // for the rest of it), otherwise Esc alone.
-        if (layout.levels[0] != nullptr) {
-            const DecodedInput inner = decode_utf8(bytes + 1, length - 1, complete, layout);
-            if (inner.length == 0) {
-                return inner;
-            }
-            if (inner.has_event) {
-                return with_alt(inner);
-            }
-        }
-        return event_of(1, kKeyEsc, 0);
+        return decode_escape_character(bytes, length, complete, layout);
     }
     return with_alt(decode_byte(second, layout));
 }

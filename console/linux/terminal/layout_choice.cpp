@@ -141,7 +141,7 @@ LayoutChoice choose_layout(const LayoutSources& sources) {
         return choice;
     }
     if (sources.term != nullptr && strcmp(sources.term, "xterm-kitty") == 0) {
-        return LayoutChoice{LayoutSource::kTerminal, "us", true, kUsLayout};
+        return LayoutChoice{LayoutSource::kKitty, "us", true, kUsLayout};
     }
     if (sources.windows_terminal) {
         return LayoutChoice{LayoutSource::kWindowsTerminal, "us", true, kUsLayout};
@@ -179,7 +179,7 @@ std::string layout_note(const LayoutChoice& choice, bool remote) {
     static const char kDefaultOverSsh[] = ", the default (over SSH; name yours with ";
     static const char kUnknown[] = "us: qmk does not know the layout ";
     switch (choice.source) {
-        case LayoutSource::kTerminal:
+        case LayoutSource::kKitty:
             return kKittyPlaces;
         case LayoutSource::kWindowsTerminal:
             return kWindowsTerminalPlaces;

@@ -28,7 +28,7 @@ struct LayoutSources {
 };
 
 enum class LayoutSource {
-    kTerminal,         // kitty reports each key's place: characters are read as US ones
+    kKitty,            // kitty reports each key's place: characters are read as US ones
     kWindowsTerminal,  // so does Windows Terminal, once qmk has set its win32-input-mode
     kLinuxConsole,     // key codes are places already; characters, where the console
                        // refuses key codes, read with the layout chosen as for a terminal
@@ -40,7 +40,7 @@ enum class LayoutSource {
 
 struct LayoutChoice {
     LayoutSource source;
-    std::string name;       // the layout as named ("us" for kTerminal, kWindowsTerminal, kDefault)
+    std::string name;       // the layout as named ("us" for kKitty, kWindowsTerminal, kDefault)
     bool known;             // false: the tables have no layout `name`, read as US instead
     KeyboardLayout layout;  // what characters are mapped back through
 };

@@ -1,7 +1,6 @@
 // The guardian process that gives the console back after qmk is gone.
 #include "console/linux/vt/console_guardian.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <signal.h>
@@ -11,6 +10,7 @@
 
 #include "console/linux/vt/console_keyboard.h"
 #include "console/linux/vt/console_screen.h"
+#include "runtime/posix/retry_interrupted.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ constexpr int kLastSignal = 31;
     // Only qmk may hold the write end: its end of life is the pipe's.
     close(dismiss_end);
     char byte = 0;
-    ssize_t got;
-    do {
-        got = read(watch, &byte, 1);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = retry_interrupted([&] { return read(watch, &byte, 1); });
     if (got <= 0) {
         give_back_console(found);
     }
@@ -83,7 +80,6 @@ void dismiss_console_guardian(ConsoleGuardian& guardian) {
         // The guardian is gone already; closing the pipe is all that is left.
     }
     close(guardian.dismiss_pipe);
-    while (waitpid(guardian.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    retry_interrupted([&] { return waitpid(guardian.pid, nullptr, 0); });
     guardian.pid = 0;
 }

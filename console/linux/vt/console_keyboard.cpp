@@ -78,78 +78,79 @@ uint8_t kept_keyboard_shift_byte(const ConsoleKeyboard& keyboard) {
     return byte;
 }
 
-ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, bool pressed) {
-    bool locks_changed = false;
+namespace {
+
+// Records a modifier or lock key's press or release in `keyboard`; true when a lock key
+// toggled its lock. Other keys change nothing.
+bool note_modifier_key(ConsoleKeyboard& keyboard, uint16_t code, bool pressed) {
     switch (code) {
         case kKeyLeftShift:
             keyboard.left_shift = pressed;
-            break;
+            return false;
         case kKeyRightShift:
             keyboard.right_shift = pressed;
-            break;
+            return false;
         case kKeyCtrl:
             keyboard.left_ctrl = pressed;
-            break;
+            return false;
         case kCodeRightCtrl:
             keyboard.right_ctrl = pressed;
-            break;
+            return false;
         case kKeyAlt:
             keyboard.left_alt = pressed;
-            break;
+            return false;
         case kCodeRightAlt:
             keyboard.right_alt = pressed;
-            break;
+            return false;
         case kKeyCapsLock:
-            locks_changed =
-                toggle_lock(keyboard.caps_lock_held, pressed, keyboard.locks, kCapsLockBit);
-            break;
+            return toggle_lock(keyboard.caps_lock_held, pressed, keyboard.locks, kCapsLockBit);
         case kKeyNumLock:
-            locks_changed =
-                toggle_lock(keyboard.num_lock_held, pressed, keyboard.locks, kNumLockBit);
-            break;
+            return toggle_lock(keyboard.num_lock_held, pressed, keyboard.locks, kNumLockBit);
         case kKeyScrollLock:
-            locks_changed =
-                toggle_lock(keyboard.scroll_lock_held, pressed, keyboard.locks, kScrollLockBit);
-            break;
+            return toggle_lock(keyboard.scroll_lock_held, pressed, keyboard.locks, kScrollLockBit);
         default:
-            break;
+            return false;
     }
-    const uint8_t shift_byte = kept_keyboard_shift_byte(keyboard);
-    const BiosKey none = {false, 0, shift_byte};
-    const bool modifier = (code <= kLastScanCode && is_modifier_key(uint8_t(code))) ||
-                          code == kCodeRightCtrl || code == kCodeRightAlt;
-    if (!pressed || modifier) {
-        return ConsoleKeyResult{none, locks_changed};
-    }
+}
+
+// The key word that the press of the key with code `code`, no modifier key, gives with
+// `shift_byte`: the PC's main block and keypad by their own scan codes, the keys only the
+// enhanced keyboard has by the words of theirs; 0 for none.
+uint16_t console_key_word(uint16_t code, uint8_t shift_byte) {
     if (code >= 1 && code <= kLastScanCode) {
-        return ConsoleKeyResult{key_with_word(bios_key_word(uint8_t(code), shift_byte), shift_byte),
-                                false};
+        return bios_key_word(uint8_t(code), shift_byte);
     }
     if (code >= kCodeHome && code <= kCodeDelete) {
-        const uint8_t key = kSeparateKeys[code - kCodeHome];
-        return ConsoleKeyResult{key_with_word(enhanced_key_word(key, shift_byte), shift_byte),
-                                false};
+        return enhanced_key_word(kSeparateKeys[code - kCodeHome], shift_byte);
     }
     switch (code) {
         case kCodeKeypadEnter:
-            return ConsoleKeyResult{key_with_word(bios_key_word(kKeyEnter, shift_byte), shift_byte),
-                                    false};
+            return bios_key_word(kKeyEnter, shift_byte);
         case kCodeKeypadSlash:
-            return ConsoleKeyResult{
-                key_with_word(enhanced_key_word(kKeySlash, shift_byte), shift_byte), false};
+            return enhanced_key_word(kKeySlash, shift_byte);
         case kCodeSysRq:
-            return ConsoleKeyResult{
-                key_with_word(bios_key_word(kKeyPrintScreen, shift_byte), shift_byte), false};
+            return bios_key_word(kKeyPrintScreen, shift_byte);
         case kCodePause:
-            return ConsoleKeyResult{key_with_word(bios_key_word(kKeyPause, shift_byte), shift_byte),
-                                    false};
+            return bios_key_word(kKeyPause, shift_byte);
         default:
-            return ConsoleKeyResult{none, false};
+            return 0;
     }
+}
+
+}  // namespace
+
+ConsoleKeyResult apply_console_key(ConsoleKeyboard& keyboard, uint16_t code, bool pressed) {
+    const bool locks_changed = note_modifier_key(keyboard, code, pressed);
+    const uint8_t shift_byte = kept_keyboard_shift_byte(keyboard);
+    const bool modifier = (code <= kLastScanCode && is_modifier_key(uint8_t(code))) ||
+                          code == kCodeRightCtrl || code == kCodeRightAlt;
+    if (!pressed || modifier) {
+        return ConsoleKeyResult{BiosKey{false, 0, shift_byte}, locks_changed};
+    }
+    return ConsoleKeyResult{key_with_word(console_key_word(code, shift_byte), shift_byte), false};
 }
 
 int led_flags_given_back(int now, int found) {
     const int kept_from_now = led_flags_from_locks(kNumLockBit | kCapsLockBit);
-    constexpr int kFlagsAndDefaults = 0x77;
-    return (now & kept_from_now) | (found & ~kept_from_now & kFlagsAndDefaults);
+    return (now & kept_from_now) | (found & ~kept_from_now & (kLedLockFlags | kLedDefaultFlags));
 }

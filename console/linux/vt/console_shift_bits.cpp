@@ -1,6 +1,8 @@
 // The Linux console's lock flags and kernel shift state as shift-state bytes.
 #include "console/linux/vt/console_shift_bits.h"
 
+#include <linux/keyboard.h>
+
 #include "console/keyboard.h"
 
 namespace {
@@ -8,12 +10,12 @@ namespace {
 // Each lock's bit in the shift byte and in the console's lock flags.
 struct LockLed {
     uint8_t lock_bit;
-    int led_flag;  // LED_SCR 1, LED_NUM 2, LED_CAP 4
+    int led_flag;
 };
 constexpr LockLed kLockLeds[] = {
-    {kScrollLockBit, 1},
-    {kNumLockBit, 2},
-    {kCapsLockBit, 4},
+    {kScrollLockBit, LED_SCR},
+    {kNumLockBit, LED_NUM},
+    {kCapsLockBit, LED_CAP},
 };
 
 constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
@@ -37,15 +39,15 @@ int led_flags_from_locks(uint8_t locks) {
 }
 
 uint8_t kernel_shift_byte(int kernel_shift_state, int led_flags) {
-    // Kernel shift-state bits (KG_SHIFT, KG_CTRL, KG_ALT, KG_SHIFTL, KG_SHIFTR, KG_CTRLL,
-    // KG_CTRLR) and LED flags (LED_SCR, LED_NUM, LED_CAP).
-    constexpr int kShift = 1 << 0;
-    constexpr int kCtrl = 1 << 2;
-    constexpr int kAlt = 1 << 3;
-    constexpr int kShiftLeft = 1 << 4;
-    constexpr int kShiftRight = 1 << 5;
-    constexpr int kCtrlLeft = 1 << 6;
-    constexpr int kCtrlRight = 1 << 7;
+    // The kernel's shift state has one bit for each of its modifiers, numbered KG_* in
+    // <linux/keyboard.h>.
+    constexpr int kShift = 1 << KG_SHIFT;
+    constexpr int kCtrl = 1 << KG_CTRL;
+    constexpr int kAlt = 1 << KG_ALT;
+    constexpr int kShiftLeft = 1 << KG_SHIFTL;
+    constexpr int kShiftRight = 1 << KG_SHIFTR;
+    constexpr int kCtrlLeft = 1 << KG_CTRLL;
+    constexpr int kCtrlRight = 1 << KG_CTRLR;
     uint8_t byte = 0;
     byte |= (kernel_shift_state & kShiftLeft) ? kLeftShiftBit : 0;
     byte |= (kernel_shift_state & kShiftRight) ? kRightShiftBit : 0;

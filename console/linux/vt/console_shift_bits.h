@@ -2,7 +2,13 @@
 // conversions for the virtual console's keyboard (vt/).
 #pragma once
 
+#include <linux/kd.h>
 #include <stdint.h>
+
+// KDGKBLED's flags: the three lock flags in bits 0-2 (LED_SCR, LED_NUM, LED_CAP), and the
+// console's default lock states in bits 4-6, the same flags shifted left by 4.
+constexpr int kLedLockFlags = LED_SCR | LED_NUM | LED_CAP;
+constexpr int kLedDefaultFlags = kLedLockFlags << 4;
 
 // The console's lock flags (KDGKBLED/KDSKBLED, low three bits: 1 Scroll, 2 Num, 4 Caps) as
 // shift-byte lock bits, and back.

@@ -11,8 +11,6 @@ namespace {
 
 // TIOCLINUX subcode: read the kernel's shift state.
 constexpr char kTioclinuxGetShiftState = 6;
-// KDGKBLED's lock flags, without the defaults in bits 4-6.
-constexpr char kLedFlagBits = 0x07;
 
 }  // namespace
 
@@ -30,7 +28,7 @@ uint8_t console_shift_state_byte() {
     if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0) {
         leds = 0;
     }
-    return kernel_shift_byte(uint8_t(shift_state), leds & kLedFlagBits);
+    return kernel_shift_byte(uint8_t(shift_state), leds & kLedLockFlags);
 }
 
 uint8_t console_shift_byte_with(uint8_t decoded) {

@@ -7,8 +7,8 @@
 
 #include "console/linux/vt/console_guardian.h"
 #include "console/linux/vt/console_keyboard.h"
-#include "console/linux/vt/console_shift_bits.h"
 #include "console/linux/vt/console_screen.h"
+#include "console/linux/vt/console_shift_bits.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ void set_console_locks(uint8_t locks) {
     if (!keyboard_taken) {
         return;
     }
-    constexpr int kDefaultFlags = 0x70;
-    kept_led_flags = (console_found.led_flags & kDefaultFlags) | led_flags_from_locks(locks);
+    kept_led_flags = (console_found.led_flags & kLedDefaultFlags) | led_flags_from_locks(locks);
     ioctl(console_found.fd, KDSKBLED, static_cast<unsigned long>(kept_led_flags));
 }
 
