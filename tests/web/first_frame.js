@@ -41,6 +41,7 @@ async function prepareFolder(browser, url, bytes) {
 const OpenFolderAtStart = `(${async function start() {
     const root = await navigator.storage.getDirectory();
     const folder = await root.getDirectoryHandle("first-frame");
+    window.folderReadyMs = performance.now();
     const opened = () => {
       const page = window.qmkPage;
       const draw = page.drawScreen.bind(page);
@@ -53,6 +54,22 @@ const OpenFolderAtStart = `(${async function start() {
     if (window.qmkPage) opened(); else window.addEventListener("load", opened);
   }})();`;
 
+// qmk.html opening QM.EXE handed over as a file (the file input's way) as soon as its script
+// has run: the same run without the origin private folder, whose handle a fresh tab gets
+// only after the browser has opened the origin's storage.
+const OpenFileAtStart = (bytes) => `(${function start(content) {
+    const opened = () => {
+      const page = window.qmkPage;
+      const draw = page.drawScreen.bind(page);
+      page.drawScreen = (cells) => {
+        draw(cells);
+        if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
+      };
+      page.openFile(new File([new Uint8Array(content)], "QM.EXE"));
+    };
+    if (window.qmkPage) opened(); else window.addEventListener("load", opened);
+  }})(${JSON.stringify(Array.from(bytes))});`;
+
 // Loads of each page, interleaved, after the warm-up load.
 const Rounds = 9;
 
@@ -61,14 +78,16 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// The first frame's time, and when the origin private folder was ready (where the setup
+// opens it).
 async function firstFrame(browser, url, setup) {
   const page = await browser.newPage();
   if (setup) await page.evaluateOnNewDocument(setup);
   await page.goto(url);
   await page.waitForFunction(() => window.firstFrameMs !== undefined);
-  const ms = await page.evaluate(() => window.firstFrameMs);
+  const times = await page.evaluate(() => [window.firstFrameMs, window.folderReadyMs]);
   await page.close();
-  return ms;
+  return times;
 }
 
 (async () => {
@@ -76,25 +95,38 @@ async function firstFrame(browser, url, setup) {
   const server = await servePages({ "/qmk.html": html, "/floor.html": FloorPage });
   const browser = await launchBrowser();
   try {
-    await prepareFolder(browser, `${server.origin}/floor.html`, makeTarget());
-    const setup = OpenFolderAtStart;
-    await firstFrame(browser, `${server.origin}/floor.html`);
-    await firstFrame(browser, `${server.origin}/qmk.html`, setup);
-    // One load is at the mercy of whatever else the machine does at that moment: the
-    // medians of interleaved loads, so that both pages meet the same moments.
-    const floors = [];
-    const qmks = [];
-    for (let round = 0; round < Rounds; ++round) {
-      floors.push(await firstFrame(browser, `${server.origin}/floor.html`));
-      qmks.push(await firstFrame(browser, `${server.origin}/qmk.html`, setup));
+    const target = makeTarget();
+    await prepareFolder(browser, `${server.origin}/floor.html`, target);
+    const pages = [
+      ["floor", `${server.origin}/floor.html`, null],
+      ["folder", `${server.origin}/qmk.html`, OpenFolderAtStart],
+      ["file", `${server.origin}/qmk.html`, OpenFileAtStart(target)],
+    ];
+    for (const [, url, setup] of pages) {
+      await firstFrame(browser, url, setup);
     }
-    const floor = median(floors);
-    const qmk = median(qmks);
+    // One load is at the mercy of whatever else the machine does at that moment: the
+    // medians of interleaved loads, so that every page meets the same moments.
+    const frames = Object.fromEntries(pages.map(([name]) => [name, []]));
+    const folderReady = [];
+    for (let round = 0; round < Rounds; ++round) {
+      for (const [name, url, setup] of pages) {
+        const [frame, ready] = await firstFrame(browser, url, setup);
+        frames[name].push(frame);
+        if (name === "folder") folderReady.push(ready);
+      }
+    }
+    const floor = median(frames.floor);
+    const line = (what, ms, note = "") =>
+      console.log(`  ${what.padEnd(40)} ${ms.toFixed(1).padStart(7)} ms${note}`);
     console.log(`qmk.html in headless Chromium, navigation to first frame (median of ${Rounds} loads):`);
-    console.log(`  ${"qmk.html (editor drawn)".padEnd(28)} ${qmk.toFixed(1).padStart(7)} ms`);
-    console.log(`  ${"floor (80x25 cells from JS)".padEnd(28)} ${floor.toFixed(1).padStart(7)} ms`);
-    console.log(`  ${"ratio".padEnd(28)} ${(qmk / floor).toFixed(2).padStart(7)} (target at most 1.5)`);
-    console.log(`  ${"qmk.html size".padEnd(28)} ${String(Buffer.byteLength(html)).padStart(7)} bytes (at most 65536)`);
+    line("qmk.html, QM.EXE in a folder (editor drawn)", median(frames.folder),
+         `   ratio ${(median(frames.folder) / floor).toFixed(2)} (target at most 1.5)`);
+    line("  of which: the folder's handle ready at", median(folderReady));
+    line("qmk.html, QM.EXE handed as a file", median(frames.file),
+         `   ratio ${(median(frames.file) / floor).toFixed(2)}`);
+    line("floor (80x25 cells from JS)", floor);
+    console.log(`  ${"qmk.html size".padEnd(40)} ${String(Buffer.byteLength(html)).padStart(7)} bytes (at most 65536)`);
   } finally {
     await browser.close();
     await server.close();
