@@ -55,7 +55,7 @@ add_executable(make_web_wasm tools/make_web_wasm.cpp)
 target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
 
 set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
-set(QMK_WEB_FONT_SCRIPT ${QMK_WEB_DIR}/font.js)
+set(QMK_WEB_FONT_SOURCE ${QMK_WEB_DIR}/cp437_font.cpp)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)
 set(QMK_WEB_WASM ${QMK_WEB_DIR}/program.wasm)
 set(QMK_WEB_WASM_SCRIPT ${QMK_WEB_DIR}/wasm.js)
@@ -65,9 +65,9 @@ set(QMK_WEB_PAGE ${CMAKE_CURRENT_BINARY_DIR}/qmk.html)
 set(QMK_WEB_FONTS ${QMK_CONSOLE_FONTS}/FullGreek-VGA16.psf.gz
                   ${QMK_CONSOLE_FONTS}/Uni2-VGA16.psf.gz)
 add_custom_command(
-  OUTPUT ${QMK_WEB_FONT_SCRIPT}
+  OUTPUT ${QMK_WEB_FONT_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
-  COMMAND make_web_font ${QMK_WEB_FONT_SCRIPT} ${QMK_WEB_FONTS}
+  COMMAND make_web_font ${QMK_WEB_FONT_SOURCE} ${QMK_WEB_FONTS}
   DEPENDS make_web_font ${QMK_WEB_FONTS}
   COMMENT "Making the code page 437 font of qmk.html"
   VERBATIM)
@@ -76,7 +76,7 @@ file(GLOB QMK_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/runtime/web/*.cpp)
 set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${PROJECT_SOURCE_DIR}/console/pc_keyboard.cpp
-    ${QMK_WEB_PLATFORM_SOURCES} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+    ${QMK_WEB_PLATFORM_SOURCES} ${QMK_WEB_FONT_SOURCE} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 # One link of everything at -Os: the program as createQmk(), its WebAssembly beside it (the
 # page carries it as a script of its own and hands each instance the module it compiled
 # once, through instantiateWasm), blocking key reads and waits through ASYNCIFY, no file
@@ -113,7 +113,6 @@ add_custom_command(
 # The page's scripts in the order they build on each other; the page's glue last.
 set(QMK_WEB_SCRIPTS
   ${QMK_WEB_WASM_SCRIPT}
-  ${QMK_WEB_FONT_SCRIPT}
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js
   ${PROJECT_SOURCE_DIR}/web/speaker.js

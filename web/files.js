@@ -90,13 +90,14 @@ class LoadedTarget {
   bytes() { return this.content; }
   loadReason() { return this.reason; }
 
-  // Reads `file` (a File) as the target.
-  async take(file) {
+  // Reads `file` (a File) as the target; `reading`, where given, is its reading already
+  // begun (a promise of its bytes).
+  async take(file, reading = null) {
     this.isFound = true;
     this.length = file.size;
     if (file.size <= LargestTarget) {
       try {
-        this.content = new Uint8Array(await file.arrayBuffer());
+        this.content = new Uint8Array(await (reading || file.arrayBuffer()));
       } catch (error) {
         this.reason = reasonOf(error);
       }
@@ -115,6 +116,16 @@ class FolderTarget extends LoadedTarget {
   place() { return `the folder ${this.directory.name || "you opened"}`; }
 
   async load() {
+    // A file named "QM.EXE" itself is read while the folder is listed; where the listing then
+    // finds it the one file of that DOS name, that reading is the target's.
+    const early = this.directory.getFileHandle(TargetName)
+        .then((handle) => handle.getFile())
+        .then((file) => {
+          const reading = file.size <= LargestTarget ? file.arrayBuffer() : null;
+          reading?.catch(() => {});  // a failure counts only where the reading is taken
+          return { file, reading };
+        })
+        .catch(() => null);
     let names;
     try {
       names = await this.namesFor([TargetName, BackupName]);
@@ -133,7 +144,12 @@ class FolderTarget extends LoadedTarget {
       return;
     }
     try {
-      await this.take(await target.getFile());
+      const read = target.name === TargetName ? await early : null;
+      if (read) {
+        await this.take(read.file, read.reading);
+      } else {
+        await this.take(await target.getFile());
+      }
     } catch (error) {
       this.isFound = false;
       this.reason = reasonOf(error);

@@ -96,7 +96,7 @@ const qmkPage = {
   },
 
   // Hooks of the program (console/web, runtime/web).
-  drawScreen(bytes) { this.screen.draw(bytes); },
+  drawScreen(cells, pixels, palette) { this.screen.draw(cells, pixels, palette); },
   placeCursor(row, column) { this.screen.placeCursor(row, column); },
   takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
   keyEventArrival() {
@@ -197,7 +197,7 @@ function startPage() {
                     "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
     elements[id] = document.getElementById(id);
   }
-  qmkPage.screen = new TextScreen(elements.canvas, bytesOfBase64(Cp437Font));
+  qmkPage.screen = new TextScreen(elements.canvas);
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {
     elements.openFolder.hidden = true;

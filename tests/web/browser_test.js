@@ -285,7 +285,9 @@ test("the screen: glyphs of the font in the PC's colours, frames joined", async 
   await qmk.page.setViewport({ width: 800, height: 600 });
   await qmk.openFolder("screen", { "QM.EXE": makeTarget() });
   const lines = await qmk.waitForScreen("Old Hot Key");
-  const font = Buffer.from(/"([^"]+)"/.exec(fs.readFileSync(process.env.QMK_WEB_FONT, "utf8"))[1], "base64");
+  // The font's bytes from its generated source (kCp437Font = {0x00, ...}).
+  const fontSource = fs.readFileSync(process.env.QMK_WEB_FONT, "utf8");
+  const font = Buffer.from(fontSource.slice(fontSource.indexOf("{")).match(/0x[0-9A-F]{2}/g).map(Number));
   const row = (text) => lines.findIndex((line) => line.includes(text));
   // [what, row, column, code, foreground, background] (colours as 0xRRGGBB)
   const cells = [

@@ -45,8 +45,8 @@ const OpenFolderAtStart = `(${async function start() {
     const opened = () => {
       const page = window.qmkPage;
       const draw = page.drawScreen.bind(page);
-      page.drawScreen = (cells) => {
-        draw(cells);
+      page.drawScreen = (...screen) => {
+        draw(...screen);
         if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
       };
       page.openFolder(folder);
@@ -61,8 +61,8 @@ const OpenFileAtStart = (bytes) => `(${function start(content) {
     const opened = () => {
       const page = window.qmkPage;
       const draw = page.drawScreen.bind(page);
-      page.drawScreen = (cells) => {
-        draw(cells);
+      page.drawScreen = (...screen) => {
+        draw(...screen);
         if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
       };
       page.openFile(new File([new Uint8Array(content)], "QM.EXE"));
