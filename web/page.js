@@ -10,7 +10,12 @@ const KeptKeysNote =
 
 const elements = {};
 
+// The bytes of a base64 text: natively where the browser can (decoding the program by hand
+// took about 10 ms of the page's start), else through a binary string.
 function bytesOfBase64(text) {
+  if (Uint8Array.fromBase64) {
+    return Uint8Array.fromBase64(text);
+  }
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; ++i) {
@@ -225,7 +230,9 @@ function startPage() {
     event.preventDefault();
     if (!qmkPage.running) openDropped(event.dataTransfer);
   });
-  fitScreen();
+  // Fitted before the first paint, but not while the page is still being read: a layout
+  // forced here held up the page's start by about 17 ms.
+  requestAnimationFrame(fitScreen);
   window.qmkPage = qmkPage;
 }
 
