@@ -36,38 +36,34 @@ async function prepareFolder(browser, url, bytes) {
   await page.close();
 }
 
-// qmk.html opening the prepared folder as soon as its script has run; the time of the
-// editor's first drawn frame.
-const OpenFolderAtStart = `(${async function start() {
+// Once qmk.html's script has run: `open(page)` opens QM.EXE, and the time of the editor's
+// first drawn frame is kept as window.firstFrameMs.
+function openAtStart(open) {
+  const opened = () => {
+    const page = window.qmkPage;
+    const draw = page.drawScreen.bind(page);
+    page.drawScreen = (...screen) => {
+      draw(...screen);
+      if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
+    };
+    open(page);
+  };
+  if (window.qmkPage) opened(); else window.addEventListener("load", opened);
+}
+
+// qmk.html opening the prepared folder as soon as its script has run.
+const OpenFolderAtStart = `${openAtStart}; (${async function start() {
     const root = await navigator.storage.getDirectory();
     const folder = await root.getDirectoryHandle("first-frame");
     window.folderReadyMs = performance.now();
-    const opened = () => {
-      const page = window.qmkPage;
-      const draw = page.drawScreen.bind(page);
-      page.drawScreen = (...screen) => {
-        draw(...screen);
-        if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
-      };
-      page.openFolder(folder);
-    };
-    if (window.qmkPage) opened(); else window.addEventListener("load", opened);
+    openAtStart((page) => page.openFolder(folder));
   }})();`;
 
 // qmk.html opening QM.EXE handed over as a file (the file input's way) as soon as its script
 // has run: the same run without the origin private folder, whose handle a fresh tab gets
 // only after the browser has opened the origin's storage.
-const OpenFileAtStart = (bytes) => `(${function start(content) {
-    const opened = () => {
-      const page = window.qmkPage;
-      const draw = page.drawScreen.bind(page);
-      page.drawScreen = (...screen) => {
-        draw(...screen);
-        if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
-      };
-      page.openFile(new File([new Uint8Array(content)], "QM.EXE"));
-    };
-    if (window.qmkPage) opened(); else window.addEventListener("load", opened);
+const OpenFileAtStart = (bytes) => `${openAtStart}; (${function start(content) {
+    openAtStart((page) => page.openFile(new File([new Uint8Array(content)], "QM.EXE")));
   }})(${JSON.stringify(Array.from(bytes))});`;
 
 // Loads of each page, interleaved, after the warm-up load.
