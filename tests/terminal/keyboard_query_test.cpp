@@ -49,6 +49,16 @@ constexpr Step at(long ms) {
     return Step{QueryAnswer::kNone, ms};
 }
 
+// The protocol decided after `steps`, from a query just sent.
+KeyboardProtocol protocol_after(const std::vector<Step>& steps) {
+    KeyboardQuery query = keyboard_query_sent();
+    for (const Step& step : steps) {
+        query = step.answer == QueryAnswer::kNone ? after_time(query, step.elapsed_ms)
+                                                  : after_answer(query, step.answer);
+    }
+    return query.protocol;
+}
+
 TEST(KeyboardQuery, AnswersAndTimeDecide) {
     struct Case {
         const char* what;
@@ -71,12 +81,7 @@ TEST(KeyboardQuery, AnswersAndTimeDecide) {
         {"decided stays decided", {kAttributes, at(5000)}, kLegacy},
     };
     for (const Case& c : cases) {
-        KeyboardQuery query = keyboard_query_sent();
-        for (const Step& step : c.steps) {
-            query = step.answer == QueryAnswer::kNone ? after_time(query, step.elapsed_ms)
-                                                      : after_answer(query, step.answer);
-        }
-        EXPECT_EQ(query.protocol, c.protocol) << c.what;
+        EXPECT_EQ(protocol_after(c.steps), c.protocol) << c.what;
     }
 }
 
@@ -160,12 +165,7 @@ TEST(KeyboardQuery, Win32InputModeKnownOnlyByItsAnswer) {
          KeyboardProtocol::kLegacy},
     };
     for (const Case& c : cases) {
-        KeyboardQuery query = keyboard_query_sent();
-        for (const Step& step : c.steps) {
-            query = step.answer == QueryAnswer::kNone ? after_time(query, step.elapsed_ms)
-                                                      : after_answer(query, step.answer);
-        }
-        EXPECT_EQ(query.protocol, c.protocol) << c.what;
+        EXPECT_EQ(protocol_after(c.steps), c.protocol) << c.what;
     }
     const std::string start = "\x1b[?9001;2$";
     EXPECT_TRUE(holds_answer_start(keyboard_query_sent(), bytes_of(start), start.size()));
