@@ -36,38 +36,48 @@ async function prepareFolder(browser, url, bytes) {
   await page.close();
 }
 
-// Once qmk.html's script has run: `open(page)` opens QM.EXE, and the time of the editor's
+// `open(page)` opens QM.EXE the moment qmk.html's script has made window.qmkPage (the
+// earliest a file can be handed to it, as its script ends), and the time of the editor's
 // first drawn frame is kept as window.firstFrameMs.
 function openAtStart(open) {
-  const opened = () => {
-    const page = window.qmkPage;
-    const draw = page.drawScreen.bind(page);
-    page.drawScreen = (...screen) => {
-      draw(...screen);
-      if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
-    };
-    open(page);
-  };
-  if (window.qmkPage) opened(); else window.addEventListener("load", opened);
+  let made;
+  Object.defineProperty(window, "qmkPage", {
+    configurable: true,
+    get() { return made; },
+    set(page) {
+      made = page;
+      const draw = page.drawScreen.bind(page);
+      page.drawScreen = (...screen) => {
+        draw(...screen);
+        if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
+      };
+      open(page);
+    },
+  });
 }
 
-// qmk.html opening the prepared folder as soon as its script has run.
-const OpenFolderAtStart = `${openAtStart}; (${async function start() {
-    const root = await navigator.storage.getDirectory();
-    const folder = await root.getDirectoryHandle("first-frame");
-    window.folderReadyMs = performance.now();
-    openAtStart((page) => page.openFolder(folder));
+// qmk.html opening the prepared folder as soon as its script has run; the folder's handle
+// is asked for as the document is made.
+const OpenFolderAtStart = `${openAtStart}; (${function start() {
+    const folder = navigator.storage.getDirectory()
+        .then((root) => root.getDirectoryHandle("first-frame"))
+        .then((handle) => { window.folderReadyMs = performance.now(); return handle; });
+    openAtStart(async (page) => page.openFolder(await folder));
   }})();`;
 
 // qmk.html opening QM.EXE handed over as a file (the file input's way) as soon as its script
 // has run: the same run without the origin private folder, whose handle a fresh tab gets
-// only after the browser has opened the origin's storage.
-const OpenFileAtStart = (bytes) => `${openAtStart}; (${function start(content) {
-    openAtStart((page) => page.openFile(new File([new Uint8Array(content)], "QM.EXE")));
-  }})(${JSON.stringify(Array.from(bytes))});`;
+// only after the browser has opened the origin's storage. The File is made as the document
+// is, as a file input has its File before the page is told; its bytes come as base64, which
+// the setup decodes in well under a millisecond (as a list of numbers, parsing them held up
+// the page's start by several).
+const OpenFileAtStart = (bytes) => `${openAtStart}; (${function start(base64) {
+    const file = new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], "QM.EXE");
+    openAtStart((page) => page.openFile(file));
+  }})("${Buffer.from(bytes).toString("base64")}");`;
 
 // Loads of each page, interleaved, after the warm-up load.
-const Rounds = 9;
+const Rounds = 15;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
