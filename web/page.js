@@ -27,15 +27,18 @@ function bytesOfBase64(text) {
 // The program's module, compiled once, off the page's thread, from the moment the script runs.
 const programModule = WebAssembly.compile(bytesOfBase64(QmkWasm));
 
-// A fresh instance of the program for one run, of the module compiled once.
+// A fresh instance of the program for one run, of the module compiled once; rejects where
+// the module cannot be compiled or instantiated.
 function makeProgram(page) {
-  return createQmk({
-    page,
-    instantiateWasm(imports, receive) {
-      programModule.then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance));
-      return {};
-    },
+  return new Promise((resolve, reject) => {
+    createQmk({
+      page,
+      instantiateWasm(imports, receive) {
+        programModule.then((module) => WebAssembly.instantiate(module, imports))
+            .then((instance) => receive(instance)).catch(reject);
+        return {};
+      },
+    }).then(resolve, reject);
   });
 }
 
@@ -77,22 +80,31 @@ const qmkPage = {
     // itself out: the first frame waits for the slower of the two, not for their sum.
     const loaded = target.load();
     const programMade = makeProgram(this);
+    programMade.catch(() => {});  // a failure counts only where the program is taken
     elements.messages.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
-    await loaded;
     let status = 1;
-    if (target.clash) {
-      this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
-                       `${target.clash.names}: the same name to DOS\n`);
-    } else {
-      this.keyEvents = [];
-      this.tracker.releaseAll();
-      elements.canvas.focus();
-      const program = await programMade;
-      status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+    try {
+      await loaded;
+      if (target.clash) {
+        this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
+                         `${target.clash.names}: the same name to DOS\n`);
+      } else {
+        this.keyEvents = [];
+        this.tracker.releaseAll();
+        elements.canvas.focus();
+        const program = await programMade;
+        status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+      }
+    } catch (error) {
+      // A trap or a program that could not be made: the run ends here, and says so.
+      this.showMessage(`QMK stopped: ${reasonOf(error)}\n`);
+      status = 1;
     }
+    this.wakeProgram = null;
+    this.waitingForKey = false;
     this.screen.showCursor(false);
     this.running = false;
     this.lastStatus = status;
