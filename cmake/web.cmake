@@ -37,6 +37,22 @@ if(QMK_WEB_TEMPLATE)
 endif()
 
 include(GNUInstallDirs)
+
+# The program's facts for the page's scripts, from the C++ headers: made with the host's
+# compiler whether or not the page is built, since node's tests of the scripts read them too.
+set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
+set(QMK_WEB_CONSTANTS_SCRIPT ${QMK_WEB_DIR}/constants.js)
+add_executable(make_web_constants tools/make_web_constants.cpp)
+target_include_directories(make_web_constants PRIVATE ${PROJECT_SOURCE_DIR})
+add_custom_command(
+  OUTPUT ${QMK_WEB_CONSTANTS_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
+  COMMAND make_web_constants ${QMK_WEB_CONSTANTS_SCRIPT}
+  DEPENDS make_web_constants
+  COMMENT "Writing the program's constants for the page's scripts"
+  VERBATIM)
+add_custom_target(qmk_web_constants ALL DEPENDS ${QMK_WEB_CONSTANTS_SCRIPT})
+
 find_program(QMK_EMXX em++)
 find_path(QMK_CONSOLE_FONTS FullGreek-VGA16.psf.gz PATHS /usr/share/consolefonts)
 # em++ runs node scripts that need acorn; Debian keeps it where its node does not look.
@@ -54,7 +70,6 @@ target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
 add_executable(make_web_wasm tools/make_web_wasm.cpp)
 target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
 
-set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(QMK_WEB_FONT_SOURCE ${QMK_WEB_DIR}/cp437_font.cpp)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)
 set(QMK_WEB_WASM ${QMK_WEB_DIR}/program.wasm)
@@ -112,6 +127,7 @@ add_custom_command(
 
 # The page's scripts in the order they build on each other; the page's glue last.
 set(QMK_WEB_SCRIPTS
+  ${QMK_WEB_CONSTANTS_SCRIPT}
   ${QMK_WEB_WASM_SCRIPT}
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js

@@ -39,13 +39,8 @@ const EnhancedCodes = Object.freeze(new Set([
   "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "NumpadDivide",
 ]));
 
-// Modifier bits of a key event, as console/key_event.h numbers them.
-const KeyModifier = Object.freeze({
-  shift: 0x01, alt: 0x02, ctrl: 0x04, scrollLock: 0x08, capsLock: 0x40, numLock: 0x80,
-});
-
-// KeyAction of console/key_event.h.
-const KeyAction = Object.freeze({ press: 0, repeat: 1, release: 2 });
+// KeyModifier (the modifier bits), KeyAction and PackedShift are console/key_event.h's and
+// console/web/page_keys.h's, from the constants made from them.
 
 // The modifier keys by code, with the event flag that the browser keeps for each.
 const ModifierKeys = Object.freeze({
@@ -144,11 +139,11 @@ function reportedState(event, name) {
   return typeof event.getModifierState === "function" && event.getModifierState(name) === true;
 }
 
-// A key event packed as the program takes it: key | modifiers << 8 | action << 16 |
-// enhanced << 24.
+// A key event packed as the program takes it (console/web/page_keys.h).
 function packKeyEvent(keyEvent) {
-  return keyEvent.key | (keyEvent.modifiers << 8) | (keyEvent.action << 16) |
-         (keyEvent.enhanced ? 1 << 24 : 0);
+  return (keyEvent.key << PackedShift.key) | (keyEvent.modifiers << PackedShift.modifiers) |
+         (keyEvent.action << PackedShift.action) |
+         ((keyEvent.enhanced ? 1 : 0) << PackedShift.enhanced);
 }
 
 if (typeof module === "object") {

@@ -42,6 +42,11 @@ function makeProgram(page) {
   });
 }
 
+// An instance of the program that never runs, for the DOS-name rules of web/files.js: a run's
+// own instance cannot be called while it waits for the page.
+const namesProgram = makeProgram({});
+namesProgram.catch(() => {});  // a failure counts only where the rules are taken
+
 const qmkPage = {
   screen: null,
   speaker: new Speaker(),
@@ -78,7 +83,7 @@ const qmkPage = {
     this.lastStatus = null;
     // The file is read, and the run's instance of the program made, while the page lays
     // itself out: the first frame waits for the slower of the two, not for their sum.
-    const loaded = target.load();
+    const loaded = target.load(namesProgram);
     const programMade = makeProgram(this);
     programMade.catch(() => {});  // a failure counts only where the program is taken
     elements.messages.textContent = "";
@@ -88,14 +93,14 @@ const qmkPage = {
     let status = 1;
     try {
       await loaded;
+      const program = await programMade;
       if (target.clash) {
-        this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
-                         `${target.clash.names}: the same name to DOS\n`);
+        status = program.ccall("qmk_web_refuse_name_clash", "number", ["string", "string"],
+                               [target.clash.dosName, target.clash.names]);
       } else {
         this.keyEvents = [];
         this.tracker.releaseAll();
         elements.canvas.focus();
-        const program = await programMade;
         status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
       }
     } catch (error) {

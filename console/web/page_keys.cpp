@@ -7,19 +7,12 @@
 
 #include "console/pc_keyboard.h"
 
-// The page's next key event packed as key | modifiers << 8 | action << 16 (KeyEvent's
-// fields) | enhanced << 24 (a key that only the enhanced keyboard has: the grey cursor and
-// editing keys, keypad slash), or -1 when none is waiting.
+// The page's next key event, packed as page_keys.h says, or -1 when none is waiting.
 EM_JS(int, page_take_key_event, (), { return Module.page.takeKeyEvent(); });
 // Returns once the page has a key event waiting; the page keeps drawing and running meanwhile.
 EM_ASYNC_JS(void, page_wait_key_event, (), { await Module.page.keyEventArrival(); });
 
 namespace {
-
-constexpr int kKeyFieldBits = 8;
-constexpr int kActionShift = 16;
-constexpr int kEnhancedShift = 24;
-constexpr int kFieldMask = 0xFF;
 
 // Room for the words of keys typed ahead; a PC's buffer holds 15, and more are dropped.
 constexpr uint8_t kWaitingRoom = 16;
@@ -37,10 +30,10 @@ uint8_t shift_byte_read = 0;
 // Applies every event the page has waiting.
 void take_page_events() {
     for (int packed = page_take_key_event(); packed >= 0; packed = page_take_key_event()) {
-        const KeyEvent event = {uint8_t(packed & kFieldMask),
-                                uint8_t((packed >> kKeyFieldBits) & kFieldMask),
-                                KeyAction((packed >> kActionShift) & kFieldMask)};
-        const bool enhanced = ((packed >> kEnhancedShift) & 1) != 0;
+        const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
+                                uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask),
+                                KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
+        const bool enhanced = ((packed >> kPackedEnhancedShift) & 1) != 0;
         const BiosKey key = enhanced ? apply_enhanced_key_event(keyboard_state, event)
                                      : apply_key_event(keyboard_state, event);
         if (key.is_key && waiting.count < kWaitingRoom) {

@@ -4,6 +4,15 @@
 
 #include <stdint.h>
 
+// A key event as the page hands it over (web/keyboard.js packKeyEvent): KeyEvent's fields and
+// the enhanced flag (a key that only the enhanced keyboard has: the grey cursor and editing
+// keys, keypad slash) packed into one non-negative int, each field's lowest bit at its shift.
+constexpr int kPackedKeyShift = 0;
+constexpr int kPackedModifiersShift = 8;
+constexpr int kPackedActionShift = 16;
+constexpr int kPackedEnhancedShift = 24;
+constexpr int kPackedFieldMask = 0xFF;
+
 // True when a key word is waiting (events that give none, such as a Shift key's own, are
 // used up on the way).
 bool page_key_waiting();

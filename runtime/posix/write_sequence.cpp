@@ -65,11 +65,6 @@
 
 namespace {
 
-constexpr char kNotResolved[] = "not found where it was loaded from";
-constexpr char kOwnName[] = "a name the write keeps for its own files";
-constexpr char kImmutable[] = "marked immutable";
-constexpr char kAppendOnly[] = "marked append-only";
-constexpr char kOtherLength[] = "the edited image has another length";
 constexpr char kCurrentDirectory[] = ".";
 
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
@@ -162,9 +157,9 @@ const char* frozen_reason(int handle) {
         return nullptr;
     }
     if ((flags & FS_IMMUTABLE_FL) != 0) {
-        return kImmutable;
+        return kImmutableReason;
     }
-    return (flags & FS_APPEND_FL) != 0 ? kAppendOnly : nullptr;
+    return (flags & FS_APPEND_FL) != 0 ? kAppendOnlyReason : nullptr;
 }
 
 // Refuses, before anything changes, a Write whose renames or in-place write the system
@@ -243,7 +238,7 @@ WriteReport replace_by_rename(int original) {
 WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length) {
     const LoadedTarget& loaded = loaded_target();
     if (length != loaded.bytes.size()) {  // the edit never changes the length
-        return write_failed(kWriteWriteFailed, loaded.shown_target, kOtherLength);
+        return write_failed(kWriteWriteFailed, loaded.shown_target, kOtherLengthReason);
     }
     int target = -1;
     WriteReport result = open_for_update(loaded.directory, loaded.name, loaded.identity,
@@ -273,7 +268,7 @@ WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length
 WriteReport replace_checked(int original, const uint8_t* image, uint16_t length) {
     const LoadedTarget& loaded = loaded_target();
     if (target_has_own_name()) {
-        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnName);
+        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnNameReason);
     }
     WriteReport result = choose_names();
     if (write_ok(result)) {
@@ -344,7 +339,7 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         return write_failed_with(kWriteCantOpenFile, loaded.directory_path, loaded.directory_error);
     }
     if (loaded.directory < 0) {
-        return write_failed(kWriteChanged, kTargetName, kNotResolved);
+        return write_failed(kWriteChanged, kTargetName, kNotResolvedReason);
     }
     WriteReport result = open_current_directory();
     if (!write_ok(result)) {

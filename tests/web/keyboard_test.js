@@ -1,16 +1,19 @@
-// The page's key table and its tracking of modifiers and locks (web/keyboard.js), and the
-// DOS names and write reports of its file interface (web/files.js), under node:test.
+// The page's key table and its tracking of modifiers and locks (web/keyboard.js), under
+// node:test.
 "use strict";
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const test = require("node:test");
+const vm = require("node:vm");
 
 const source = path.join(__dirname, "..", "..");
+// The program's constants, made from its headers (QMK_WEB_CONSTANTS): global declarations, as
+// in the page.
+vm.runInThisContext(fs.readFileSync(process.env.QMK_WEB_CONSTANTS, "utf8"));
 const { ScanCodeByCode, KeyModifier, KeyAction, KeyTracker, packKeyEvent } =
   require(path.join(source, "web/keyboard.js"));
-const { WriteFailure, isDosName, nameInCaseOf } = require(path.join(source, "web/files.js"));
 
 // A KeyboardEvent as the page sees it; `locks` are those getModifierState reports on.
 function keyEvent(type, code, { shift = false, ctrl = false, alt = false, repeat = false,
@@ -163,24 +166,4 @@ test("modifiers: tracked by their keys, dropped when the browser's flag is clear
   tracker.keyEvent(keyEvent("keydown", "ShiftLeft", { shift: true }));
   tracker.releaseAll();
   assert.equal(tracker.keyEvent(keyEvent("keydown", "KeyA")).modifiers, 0, "after releaseAll");
-});
-
-test("DOS names: any case answers, names made take the target's case", () => {
-  for (const [name, answers] of [["QM.EXE", true], ["qm.exe", true], ["Qm.ExE", true],
-                                 ["QM.EXE ", false], ["QM_EXE", false], ["qm.exe.bak", false]]) {
-    assert.equal(isDosName(name, "QM.EXE"), answers, name);
-  }
-  for (const [found, made] of [["QM.EXE", "QM.BAK"], ["qm.exe", "qm.bak"], ["Qm.Exe", "Qm.Bak"],
-                               ["qM.eXe", "qM.bAk"]]) {
-    assert.equal(nameInCaseOf(found, "QM.BAK"), made, found);
-  }
-});
-
-test("the write reports are the program's WriteFailure values", () => {
-  const header = fs.readFileSync(path.join(source, "runtime/system.h"), "utf8");
-  const body = header.match(/enum WriteFailure[^{]*\{([^}]*)\}/)[1];
-  const names = body.split(",").map((n) => n.replace(/=.*/, "").trim()).filter(Boolean);
-  const camel = (name) => name.slice(6, 7).toLowerCase() + name.slice(7);  // kWriteCantOpenFile
-  assert.deepEqual(Object.entries(WriteFailure).map(([n, v]) => [n, v]),
-                   names.map((n, i) => [camel(n), i]));
 });
