@@ -64,7 +64,7 @@ if(NOT QMK_EMXX OR NOT QMK_CONSOLE_FONTS OR NOT ZLIB_FOUND)
   return()
 endif()
 
-add_executable(make_web_font tools/make_web_font.cpp console/linux/cp437.cpp)
+add_executable(make_web_font tools/make_web_font.cpp ${QMK_CP437_SOURCE})
 target_include_directories(make_web_font PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
 add_executable(make_web_wasm tools/make_web_wasm.cpp)
@@ -90,15 +90,15 @@ add_custom_command(
 file(GLOB QMK_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/runtime/web/*.cpp)
-set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${PROJECT_SOURCE_DIR}/console/pc_keyboard.cpp
+set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${QMK_PC_KEYBOARD_SOURCE} ${QMK_HOSTED_PC_SOURCE}
     ${QMK_WEB_PLATFORM_SOURCES} ${QMK_WEB_FONT_SOURCE} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 # One link of everything at -Os: the program as createQmk(), its WebAssembly beside it (the
 # page carries it as a script of its own and hands each instance the module it compiled
 # once, through instantiateWasm), blocking key reads and waits through ASYNCIFY, no file
 # system, no fallbacks for browsers older than WebAssembly's.
 set(QMK_WEB_FLAGS
-  -std=c++17 -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-  -I${PROJECT_SOURCE_DIR} -DQMK_VERSION="${PROJECT_VERSION}"
+  -std=c++17 -Os ${QMK_WARNING_OPTIONS} ${QMK_FREESTANDING_OPTIONS}
+  -I${PROJECT_SOURCE_DIR} -D${QMK_VERSION_DEFINITION}
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=createQmk -sENVIRONMENT=web -sFILESYSTEM=0
   -sMALLOC=emmalloc -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sSUPPORT_LONGJMP=0 -sEXPORTED_RUNTIME_METHODS=ccall
   -sINCOMING_MODULE_JS_API=page,instantiateWasm -sDYNAMIC_EXECUTION=0)

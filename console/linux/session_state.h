@@ -30,7 +30,6 @@ struct SessionState {
     timespec input_time;         // when the last input bytes arrived
     std::deque<QueuedKey> keys;  // decoded key words, oldest first
     uint8_t shift_byte;          // as at the last key read
-    uint8_t port_61;             // last value written to the speaker port
     bool bell_armed;             // the next speaker-on rings the bell
 };
 
