@@ -8,13 +8,6 @@
 #include "runtime/dos/command_tail.h"
 #include "runtime/dos/files.h"
 
-namespace {
-
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
-
-}  // namespace
-
 int main() {
     const CommandTail* tail = dos_command_tail();
     const uint8_t length = tail->length > kLongestCommandTail ? kLongestCommandTail : tail->length;
@@ -25,5 +18,5 @@ int main() {
     const bool asked = action == kCommandHelp;
     sys_write(asked ? kStandardOutput : kStandardError, reinterpret_cast<const uint8_t*>(kDosUsage),
               sizeof kDosUsage - 1);
-    return asked ? 0 : 1;
+    return asked ? kSuccessStatus : kFailureStatus;
 }

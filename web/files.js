@@ -281,7 +281,3 @@ function clashIn(names) {
 function failed(failure, file, reason) {
   return { failure, file, reason };
 }
-
-if (typeof module === "object") {
-  module.exports = { FolderTarget, FileTarget };
-}
