@@ -1,6 +1,6 @@
 // The entry point of qmk, the Linux build: reads the command line, changes into the
 // directory it names, refuses a directory where DOS could not tell the files apart, and
-// runs the editor there.
+// runs the editor there, or prints or sets the settings without it.
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -56,10 +56,21 @@ int print_version() {
     return finish_output(write_output(kVersionLine));
 }
 
-// "qmk: <subject>: <reason>" and the usage line on standard error.
-int refuse(const std::string& subject, const char* reason) {
+// The settings of QM.EXE on standard output, and nothing else there; no terminal is used.
+int print_settings() {
+    char lines[kSettingsTextSize];
+    const int length = run_show(lines, "\n");
+    if (length < 0) {
+        return kFailureStatus;
+    }
+    return finish_output(write_output(lines));
+}
+
+// "qmk: <subject>: <reason>" and the usage line (then `more_usage`) on standard error.
+int refuse(const std::string& subject, const char* reason, const char* more_usage = "") {
     sys_write_error(("qmk: " + subject + ": " + reason + "\n").c_str());
     sys_write_error(kUsageLine);
+    sys_write_error(more_usage);
     return kFailureStatus;
 }
 
@@ -105,7 +116,18 @@ int main(int argc, char** argv) {
             return refuse(command.word, "unknown option");
         case kCommandExtraPath:
             return refuse(command.word, "one directory or QM.EXE at most");
+        case kCommandNoSetting:
+            return refuse("--set", "no SETTING named (NAME=VALUE)", kScriptUsageLines);
+        case kCommandExtraMode:
+            return refuse(command.word, "one of --show and --set at most", kScriptUsageLines);
+        case kCommandBadSetting:
+            sys_write_error((std::string("qmk: ") + command.word + ": " +
+                             SettingFaultReasons[command.fault] + "\n")
+                                .c_str());
+            return kFailureStatus;
         case kCommandEdit:
+        case kCommandShow:
+        case kCommandSet:
             break;
     }
     if (command.word != nullptr && !enter_directory(command.word)) {
@@ -113,6 +135,12 @@ int main(int argc, char** argv) {
     }
     if (!names_are_distinct()) {
         return kFailureStatus;
+    }
+    if (command.action == kCommandShow) {
+        return print_settings();
+    }
+    if (command.action == kCommandSet) {
+        return run_set(command.change);
     }
     return run_qmk();
 }
