@@ -8,9 +8,9 @@
     "       qmk --set SETTING... [--] [DIRECTORY | PATH/QM.EXE]\n"
 constexpr char kScriptUsageLines[] = QMK_SCRIPT_USAGE_LINES;
 
-// qmk --help, after the usage line.
-constexpr char kHelpText[] =
-    QMK_SCRIPT_USAGE_LINES
+// qmk --help, after the usage line; the names of shifts and keys follow, from the editor's
+// tables.
+constexpr char kHelpText[] = QMK_SCRIPT_USAGE_LINES
     "Edits the hot key and the screen colours that Quillmar keeps in QM.EXE, in the\n"
     "current directory or the one named; the previous file is kept as QM.BAK.\n"
     "Names are found in any case, as DOS finds them (qm.exe, Qm.Exe); a new QM.BAK\n"
@@ -25,13 +25,16 @@ constexpr char kHelpText[] =
     "                 them all already, nothing is written and QM.BAK stays\n"
     "\n"
     "Each SETTING is NAME=VALUE, as --show prints it (names in any case on input):\n"
-    "  hot-key=KEYS   the shift names that are on, then the key, joined by +\n"
-    "                 (Alt+Q, Ctrl+L_Shift+F1, Caps+ESC); shift names, in the order\n"
-    "                 --show prints them: R_Shift L_Shift Ctrl Alt Scroll Num Caps;\n"
-    "                 keys: A-Z 0-9 ESC - = BS Tab [ ] Enter ; ' ` \\ , . / PrtSc\n"
-    "                 F1-F10 Home Up PgUp Minus Left Keypad5 Right Plus End Down\n"
-    "                 PgDn Ins Del; --show may also print Bit7 (shift byte bit 7) and\n"
-    "                 Scan<number> (a scan code without a name), which --set refuses\n"
+    "  hot-key=KEYS   the shift names that are on, in the order below, then the key,\n"
+    "                 joined by + (Alt+Q, Ctrl+L_Shift+F1, Caps+ESC); --show also\n"
+    "                 prints Bit7 (bit 7 of the shift byte) and Scan<number> (a scan\n"
+    "                 code without a name), which --set refuses\n";
+
+// The column of the lists of shift and key names that follow kHelpText.
+constexpr int kHelpListColumn = 17;
+
+// qmk --help, after the names of shifts and keys.
+constexpr char kHelpColourText[] =
     "  text=B,F       background and foreground colour of the text, 0-15 each\n"
     "  highlight=B,F  the same for highlighted text\n"
     "  status=B,F     the same for the status line\n";
@@ -41,4 +44,4 @@ constexpr char kHelpText[] =
 constexpr char kDosUsage[] =
     "QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
     "Usage: QMK [/? | /SHOW | /SET SETTING...]\r\n"
-    "SETTINGs as /SHOW prints them: HOT-KEY=Alt+Q TEXT=1,14 HIGHLIGHT=7,0 STATUS=4,15\r\n";
+    "SETTINGs as /SHOW shows: HOT-KEY=Alt+Q TEXT=1,14 HIGHLIGHT=7,0 STATUS=4,15\r\n";

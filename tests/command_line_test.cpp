@@ -121,7 +121,9 @@ TEST(CommandLine, LinuxShowAndSet) {
         {{"--show", "a=b"}, kCommandShow, "a=b", 0},  // settings only after --set
         {{"--set", "hot-key=Alt+Q"}, kCommandSet, nullptr, kHot},
         {{"--set", "hot-key=Alt+Q", "text=1,14", "highlight=7,0", "status=4,15"},
-         kCommandSet, nullptr, kAll},
+         kCommandSet,
+         nullptr,
+         kAll},
         {{"--set", "text=1,14", "games/qm"}, kCommandSet, "games/qm", kText},
         {{"--set", "games/qm", "text=1,14"}, kCommandSet, "games/qm", kText},
         {{"games/qm", "--set", "text=1,14"}, kCommandSet, "games/qm", kText},

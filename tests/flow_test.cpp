@@ -11,7 +11,6 @@
 #include "app/command_line.h"
 #include "editor/editor.h"
 #include "editor/tables.h"
-
 #include "tests/fake_pc.h"
 #include "tests/fake_system.h"
 #include "tests/shift_bits.h"
@@ -360,9 +359,9 @@ TEST_F(Flow, SetRefusesTheHotKeysF10Refuses) {
         // The key named, and the file's own key when only a colour is named.
         for (bool named : {true, false}) {
             SetUp();
-            const Bytes image =
-                make_target(900, 100, {0x1E, 0x70, 0x4F, named ? uint8_t(16) : c.scan,
-                                       named ? uint8_t(ALT) : c.mask});
+            const Bytes image = make_target(
+                900, 100,
+                {0x1E, 0x70, 0x4F, named ? uint8_t(16) : c.scan, named ? uint8_t(ALT) : c.mask});
             fake_system::put_file("QM.EXE", image);
             fake_system::put_file("QM.BAK", {7});
             const SettingsChange change =

@@ -45,8 +45,8 @@ TEST(SettingsText, ShowForms) {
         {ALT, 12, "Alt+-"},        // the main row's
         {ALT, 13, "Alt+="},
         {ALT, 55, "Alt+PrtSc"},
-        {0, 30, "A"},      // no modifier
-        {0, 0, "Scan0"},   // no key
+        {0, 30, "A"},             // no modifier
+        {0, 0, "Scan0"},          // no key
         {ALT, 42, "Alt+Scan42"},  // left Shift: no name
         {ALT, 57, "Alt+Scan57"},  // Space: no name
         {ALT, 84, "Alt+Scan84"},  // beyond the table
