@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from write_safety_test import AS_NOBODY, run_driver, snapshot  # noqa: E402
+from write_safety_test import AS_NOBODY, WriteCase, run_driver, snapshot  # noqa: E402
 
 QMK = os.environ.get("QMK_BINARY", "")
 DRIVER = os.environ.get("QMK_WRITE_DRIVER", "")
@@ -60,23 +60,16 @@ def run_script(arguments, cwd, prefix=(), stdout=subprocess.PIPE):
     return result.returncode, result.stdout, result.stderr.decode()
 
 
-class Scripted(unittest.TestCase):
+class Scripted(WriteCase):
+    """Each case in directories of its own under the test's temporary root (WriteCase's)."""
+
     def setUp(self):
-        if not QMK or not MAKE_TARGET or not DRIVER:
-            self.fail("QMK_BINARY, QMK_MAKE_TARGET and QMK_WRITE_DRIVER must name the programs")
-        self.root = tempfile.mkdtemp(prefix="qmk-scripted-")
-        os.chmod(self.root, 0o755)
-        self.addCleanup(shutil.rmtree, self.root, ignore_errors=True)
-        self.mounts = []
-        self.addCleanup(self.unmount_all)
-        self.counter = 0
+        self.assertTrue(QMK, "QMK_BINARY must name the built qmk")
+        super().setUp()
 
-    def unmount_all(self):
-        for point in reversed(self.mounts):
-            subprocess.run(["umount", point], stderr=subprocess.DEVNULL)
-
-    def fresh(self, image, backup=EARLIER_BACKUP, parent=None):
-        """A new directory with QM.EXE and, unless None, QM.BAK."""
+    def directory_with(self, image, backup=EARLIER_BACKUP, parent=None):
+        """A new directory (in `parent`, else the test's own) with QM.EXE holding `image`
+        and, unless None, QM.BAK."""
         self.counter += 1
         directory = os.path.join(parent or self.root, "run%d" % self.counter)
         os.mkdir(directory)
@@ -88,18 +81,9 @@ class Scripted(unittest.TestCase):
                 f.write(data)
         return directory
 
-    def tmpfs(self, size):
-        point = os.path.join(self.root, "tmpfs%d" % len(self.mounts))
-        os.mkdir(point)
-        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%s,mode=0755" % size,
-                                 "tmpfs", point], stderr=subprocess.PIPE, text=True)
-        self.assertEqual(result.returncode, 0, "mounting a tmpfs: " + result.stderr)
-        self.mounts.append(point)
-        return point
-
     def test_show_prints_only_the_lines_and_opens_no_terminal(self):
         image = target()
-        directory = self.fresh(image)
+        directory = self.directory_with(image)
         before = snapshot(directory)
         trace = os.path.join(self.root, "trace.txt")
         status, output, errors = run_script(
@@ -111,7 +95,7 @@ class Scripted(unittest.TestCase):
         self.assertEqual(opened, [], "devices opened")
         self.assertEqual(snapshot(directory), before)
         # The forms a file can hold that no key of the editor gives, through a pipe.
-        odd = self.fresh(target(["FF", "00", "8F", "54", "A1"]))
+        odd = self.directory_with(target(["FF", "00", "8F", "54", "A1"]))
         status, output, errors = run_script(["--show"], odd)
         self.assertEqual((status, errors), (0, ""))
         self.assertEqual(output, b"hot-key=R_Shift+Num+Bit7+Scan84\ntext=15,15\n"
@@ -119,7 +103,7 @@ class Scripted(unittest.TestCase):
 
     def test_set_writes_exactly_the_named_bytes_and_a_second_run_writes_nothing(self):
         image = target()
-        directory = self.fresh(image)
+        directory = self.directory_with(image)
         arguments = ["--set", "status=0,7", "HOT-KEY=alt+ctrl+f1", directory]
         self.assertEqual(run_script(arguments, self.root), (0, b"", ""))
         edited = patched(image, [0x1E, 0x70, 0x07, 59, 0x0C])
@@ -142,9 +126,9 @@ class Scripted(unittest.TestCase):
 
     def test_shown_settings_given_to_set_make_the_same_file(self):
         source = target(["2F", "1E", "70", "4C", "61"])  # R_Shift+Num+Caps+Keypad5
-        shown = run_script(["--show"], self.fresh(source))[1]
+        shown = run_script(["--show"], self.directory_with(source))[1]
         self.assertEqual(shown.split(b"\n")[0], b"hot-key=R_Shift+Num+Caps+Keypad5")
-        directory = self.fresh(target(), backup=None)
+        directory = self.directory_with(target(), backup=None)
         status, output, errors = run_script(["--set"] + shown.decode().split(), directory)
         self.assertEqual((status, output, errors), (0, b"", ""))
         self.assertEqual(snapshot(directory)["QM.EXE"][0], source)
@@ -169,23 +153,23 @@ class Scripted(unittest.TestCase):
         image = target()
         for arguments, errors in cases:
             with self.subTest(arguments=arguments):
-                directory = self.fresh(image)
+                directory = self.directory_with(image)
                 before = snapshot(directory)
                 self.assertEqual(run_script(arguments, directory), (1, b"", errors))
                 self.assertEqual(snapshot(directory), before)
         # The file's own hot key is checked when no other is named.
-        directory = self.fresh(target(SETTINGS[:3] + ["14", "08"]))  # Alt+T
+        directory = self.directory_with(target(SETTINGS[:3] + ["14", "08"]))  # Alt+T
         before = snapshot(directory)
         self.assertEqual(run_script(["--set", "text=2,2"], directory),
                          (1, b"", "ALT T: used to terminate the program\n"))
         self.assertEqual(snapshot(directory), before)
         # A file the editor would refuse to load.
-        empty = self.fresh(b"")
+        empty = self.directory_with(b"")
         for arguments in (["--show"], ["--set", "text=2,2"]):
             self.assertEqual(run_script(arguments, empty), (1, b"", "QM.EXE: 0 illegal file size\n"))
 
     def test_an_unwritable_standard_output_is_a_failure(self):
-        directory = self.fresh(target())
+        directory = self.directory_with(target())
         with open("/dev/full", "wb") as full:
             status, _, errors = run_script(["--show"], directory, stdout=full)
         self.assertEqual((status, errors), (1, "qmk: standard output: write failed\n"))
@@ -207,11 +191,11 @@ class Scripted(unittest.TestCase):
     def test_a_failed_write_is_reported_as_the_editors(self):
         image = target()
         errors = self.assert_failed_as_the_editor(
-            lambda: self.fresh(image, parent=self.tmpfs("16k")))
+            lambda: self.directory_with(image, parent=self.tmpfs("16k")))
         self.assertEqual(errors, "write failed\nQM.$$$: No space left on device\n")
 
         def read_only():
-            directory = self.fresh(image)
+            directory = self.directory_with(image)
             os.chmod(directory, 0o555)
             return directory
         errors = self.assert_failed_as_the_editor(read_only, prefix=AS_NOBODY)
