@@ -46,8 +46,8 @@ bool has_setting_mark(const char* word, int length) {
     return false;
 }
 
-// Makes `command` the refusal `action` of the word.
-void refuse(Command* command, CommandAction action, const char* word, int length) {
+// Makes `action`, about the word, the answer of `command`: a help, a version or a refusal.
+void decide(Command* command, CommandAction action, const char* word, int length) {
     command->action = action;
     command->word = word;
     command->word_length = length;
@@ -60,11 +60,11 @@ void read_word(Command* command, CommandAction mode, const char* word, int lengt
     if (mode == kCommandEdit) {
         const SettingFault fault = add_setting(&command->change, word, length);
         if (fault != kSettingAccepted) {
-            refuse(command, kCommandBadSetting, word, length);
+            decide(command, kCommandBadSetting, word, length);
             command->fault = fault;
         }
     } else if (command->action != kCommandEdit) {
-        refuse(command, kCommandExtraMode, word, length);
+        decide(command, kCommandExtraMode, word, length);
     } else {
         command->action = mode;
     }
@@ -94,20 +94,20 @@ Command parse_command_line(int count, const char* const* words) {
         if (option && same_text(word, kEndOfOptions)) {
             options_ended = true;
         } else if (option && is_one_of(word, kHelpOptions)) {
-            refuse(&command, kCommandHelp, 0, 0);
+            decide(&command, kCommandHelp, 0, 0);
         } else if (option && is_one_of(word, kVersionOptions)) {
-            refuse(&command, kCommandVersion, 0, 0);
+            decide(&command, kCommandVersion, 0, 0);
         } else if (option && same_text(word, kShowOption)) {
             read_word(&command, kCommandShow, word, length);
         } else if (option && same_text(word, kSetOption)) {
             read_word(&command, kCommandSet, word, length);
         } else if (option) {
-            refuse(&command, kCommandUnknownOption, word, length);
+            decide(&command, kCommandUnknownOption, word, length);
         } else if (!options_ended && command.action == kCommandSet &&
                    has_setting_mark(word, length)) {
             read_word(&command, kCommandEdit, word, length);
         } else if (command.word != 0) {
-            refuse(&command, kCommandExtraPath, word, length);
+            decide(&command, kCommandExtraPath, word, length);
         } else {
             command.word = word;
             command.word_length = length;
@@ -139,7 +139,7 @@ Command read_dos_command_tail(const char* tail, uint8_t length) {
         } else if (command.action == kCommandSet && has_setting_mark(word, word_length)) {
             read_word(&command, kCommandEdit, word, word_length);
         } else {
-            refuse(&command, kCommandUnknownOption, word, word_length);
+            decide(&command, kCommandUnknownOption, word, word_length);
         }
     }
     // QMK.COM answers a second switch as any other word it does not take.
