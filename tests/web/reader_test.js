@@ -110,6 +110,8 @@ test("the screen as 25 rows of text beside the canvas; the editor named, describ
   await qmk.waitForScreen("Old Hot Key");
   const view = await waitForView((v) => v.rows.includes("Old Hot Key: (Alt) Q"), "the rows");
   assertRows(view.rows.map((row) => row.replace(/ {2,}/g, " ")), DemoRows, "the first screen");
+  // The page reads ASCII, the frame and the two arrows: a code beyond them would be misread.
+  for (const row of view.rows) assert.match(row, /^[\x20-\x7E\u2191\u2193]*$/);
   assert.equal(view.editor.name, "QMK editor");
   assert.match(view.editor.description, /Up, Down.*F10: write.*Esc/);
   assert.deepEqual(view.focused, { role: "application", name: "QMK editor" });
