@@ -168,6 +168,35 @@ class Scripted(WriteCase):
         for arguments in (["--show"], ["--set", "text=2,2"]):
             self.assertEqual(run_script(arguments, empty), (1, b"", "QM.EXE: 0 illegal file size\n"))
 
+    def test_help_lists_the_names_set_takes(self):
+        result = subprocess.run([QMK, "--help"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+        lists, current = {}, None
+        for line in result.stdout.splitlines():
+            words = line.split()
+            if words and words[0] in ("shifts:", "keys:"):
+                current = lists.setdefault(words[0], [])
+                words = words[1:]
+            elif current is None or not line.startswith(" " * 17) or not words:
+                current = None
+                continue
+            current.extend(words)
+        self.assertEqual(lists["shifts:"], ["R_Shift", "L_Shift", "Ctrl", "Alt", "Scroll",
+                                            "Num", "Caps"])
+        keys = lists["keys:"]
+        self.assertEqual(len(keys), 75)  # every name of the key table
+        self.assertEqual(keys[:5] + keys[-14:], ["ESC", "1", "2", "3", "4", "F10", "Home", "Up",
+                                                  "PgUp", "Minus", "Left", "Keypad5", "Right",
+                                                  "Plus", "End", "Down", "PgDn", "Ins", "Del"])
+        directory = self.directory_with(target(), backup=None)
+        for hot_key in ("Caps+\\", "R_Shift+Scroll+Keypad5", "L_Shift+Num+PrtSc", "Ctrl+'"):
+            with self.subTest(hot_key=hot_key):
+                self.assertIn(hot_key.split("+")[-1], keys)
+                self.assertEqual(run_script(["--set", "hot-key=" + hot_key], directory),
+                                 (0, b"", ""))
+                shown = run_script(["--show"], directory)[1].split(b"\n")[0]
+                self.assertEqual(shown, ("hot-key=" + hot_key).encode())
+
     def test_an_unwritable_standard_output_is_a_failure(self):
         directory = self.directory_with(target())
         with open("/dev/full", "wb") as full:
