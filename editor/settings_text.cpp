@@ -30,6 +30,10 @@ constexpr int kScanCodes = 256;
 constexpr int kColours = 16;
 // Room for any one form: a shift or key name, "Scan255", a colour number.
 constexpr int kFormSize = 16;
+// A form is written with kFormSize bytes of room after every shift name there can be.
+static_assert(kHotKeyTextSize >=
+                  int(sizeof "R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Bit7+") - 1 + kFormSize,
+              "kHotKeyTextSize holds the longest hot key");
 
 // The values whose show forms words are read by.
 enum FormKind : uint8_t {
