@@ -161,6 +161,27 @@ class FileRuns {
     await this.downloaded({ "QM.EXE": withHotKey(previous, writtenHotKey(result)),
                             "QM.BAK": previous }, name);
   }
+
+  // A file named in lower case: the ending says what the page asked the browser to save
+  // and where to check, and offers a link for each file; F10 downloads both, and each link,
+  // focused and activated with Enter, downloads its file again.
+  async endingAndSaveLinks() {
+    const previous = makeTarget();
+    await this.open(previous, "qm.exe");
+    await this.press("KeyK", ["ControlLeft"]);
+    await this.press("F10");
+    const end = await this.ended();
+    assert.equal(end.status, 0);
+    assert.match(end.ending, /asked your browser to download two files: check that it saved the new qm\.exe and the previous file as qm\.bak in your browser's downloads folder/);
+    assert.deepEqual(end.links, [["Save qm.exe", "qm.exe"], ["Save qm.bak", "qm.bak"]]);
+    const edited = withHotKey(previous, [0x25, 0x04]);
+    await this.downloaded({ "qm.exe": edited, "qm.bak": previous }, "F10");
+    for (const [index, name, bytes] of [[0, "qm.exe", edited], [1, "qm.bak", previous]]) {
+      await this.driver.evaluate(`() => document.querySelectorAll("#ending a")[${index}].focus()`);
+      await this.driver.keys([{ type: "keyDown", code: "Enter" }, { type: "keyUp", code: "Enter" }]);
+      await this.downloaded({ [name]: bytes }, `Enter on Save ${name}`);
+    }
+  }
 }
 
 module.exports = { Combinations, FileRuns, hotKeyOf, writtenHotKey, withHotKey };

@@ -1,5 +1,5 @@
 // qmk.html in Debian's Firefox ESR through puppeteer-core over WebDriver BiDi, with a window
-// on an X display (run under xvfb-run): QM.EXE given to the file input, every row of the
+// on a private Xvfb display: QM.EXE given to the file input, every row of the
 // combination table, and F10's two downloads compared byte for byte; the links that save
 // each file again, used with the keyboard.
 //
@@ -11,15 +11,15 @@
 // QMK_FIREFOX (default: Debian's /usr/bin/firefox-esr).
 "use strict";
 
-const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { after, before, test } = require("node:test");
 const puppeteer = require("puppeteer-core");
-const { servePages, makeTarget } = require("./qmk_page.js");
-const { Combinations, FileRuns, withHotKey } = require("./file_runs.js");
+const { servePages } = require("./qmk_page.js");
+const { startXDisplay } = require("./x_display.js");
+const { Combinations, FileRuns } = require("./file_runs.js");
 const { keyValue } = require("./webdriver.js");
 
 // X key names (keysyms) for the codes the lock rows press.
@@ -28,6 +28,7 @@ const XKeys = {
   ArrowDown: "Down", Escape: "Escape", F10: "F10",
 };
 
+let display = null;
 let server = null;
 let browser = null;
 let page = null;
@@ -58,6 +59,7 @@ const driver = {
 };
 
 before(async () => {
+  display = await startXDisplay();
   server = await servePages({ "/": fs.readFileSync(process.env.QMK_WEB_PAGE, "utf8") });
   browser = await puppeteer.launch({
     browser: "firefox",
@@ -82,6 +84,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) await server.close();
+  if (display) await display.close();
   fs.rmSync(downloads, { recursive: true, force: true });
 });
 
@@ -97,19 +100,5 @@ test("every combination gives the PC's hot key in the downloaded QM.EXE, QM.BAK 
 });
 
 test("the ending names both files, and its links save each again from the keyboard", async () => {
-  const previous = makeTarget();
-  await runs.open(previous, "qm.exe");
-  await runs.press("KeyK", ["ControlLeft"]);
-  await runs.press("F10");
-  const end = await runs.ended();
-  assert.equal(end.status, 0);
-  assert.match(end.ending, /asked your browser to download two files: check that it saved the new qm\.exe and the previous file as qm\.bak in your browser's downloads folder/);
-  assert.deepEqual(end.links, [["Save qm.exe", "qm.exe"], ["Save qm.bak", "qm.bak"]]);
-  const edited = withHotKey(previous, [0x25, 0x04]);
-  await runs.downloaded({ "qm.exe": edited, "qm.bak": previous }, "F10");
-  for (const [index, name, bytes] of [[0, "qm.exe", edited], [1, "qm.bak", previous]]) {
-    await page.evaluate((i) => document.querySelectorAll("#ending a")[i].focus(), index);
-    await driver.keys([{ type: "keyDown", code: "Enter" }, { type: "keyUp", code: "Enter" }]);
-    await runs.downloaded({ [name]: bytes }, `Enter on Save ${name}`);
-  }
+  await runs.endingAndSaveLinks();
 });

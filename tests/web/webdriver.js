@@ -1,7 +1,8 @@
 // A W3C WebDriver client over HTTP, as much of it as the WebKit tests use: WebKitGTK's
-// WebKitWebDriver started on a free port, driving MiniBrowser (which needs an X display:
-// run under xvfb-run), with $HOME set to a folder of the caller's, where MiniBrowser saves
-// downloads. No client library: each command is one JSON request.
+// WebKitWebDriver started on a free port, driving MiniBrowser (which needs an X display)
+// with $HOME set to a folder of the caller's, where MiniBrowser saves downloads. No client
+// library: each command is one JSON request. Also the WebDriver key values by
+// KeyboardEvent.code, which WebDriver BiDi takes too.
 //
 // Environment: QMK_WEBKIT_DRIVER (default /usr/bin/WebKitWebDriver), QMK_MINIBROWSER
 // (default Debian's MiniBrowser).
