@@ -164,7 +164,8 @@ class FileRuns {
 
   // A file named in lower case: the ending says what the page asked the browser to save
   // and where to check, and offers a link for each file; F10 downloads both, and each link,
-  // focused and activated with Enter, downloads its file again.
+  // reached with Tab from where the ending puts the focus and activated with Enter,
+  // downloads its file again.
   async endingAndSaveLinks() {
     const previous = makeTarget();
     await this.open(previous, "qm.exe");
@@ -176,8 +177,14 @@ class FileRuns {
     assert.deepEqual(end.links, [["Save qm.exe", "qm.exe"], ["Save qm.bak", "qm.bak"]]);
     const edited = withHotKey(previous, [0x25, 0x04]);
     await this.downloaded({ "qm.exe": edited, "qm.bak": previous }, "F10");
-    for (const [index, name, bytes] of [[0, "qm.exe", edited], [1, "qm.bak", previous]]) {
-      await this.driver.evaluate(`() => document.querySelectorAll("#ending a")[${index}].focus()`);
+    const tab = [{ type: "keyDown", code: "Tab" }, { type: "keyUp", code: "Tab" }];
+    for (const [name, bytes] of [["qm.exe", edited], ["qm.bak", previous]]) {
+      const link = `Save ${name}`;
+      const focused = () => this.driver.evaluate("() => document.activeElement.textContent");
+      for (let tabs = 0; (await focused()) !== link; ++tabs) {
+        assert.ok(tabs < 4, `Tab does not reach "${link}" (at "${await focused()}")`);
+        await this.driver.keys(tab);
+      }
       await this.driver.keys([{ type: "keyDown", code: "Enter" }, { type: "keyUp", code: "Enter" }]);
       await this.downloaded({ [name]: bytes }, `Enter on Save ${name}`);
     }
