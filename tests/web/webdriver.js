@@ -62,7 +62,7 @@ class WebDriverSession {
         await fetch(`${base}/status`);
         break;
       } catch (error) {
-        if (tries > 200) throw error;
+        if (tries > 600) throw error;  // 30 s
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
     }
