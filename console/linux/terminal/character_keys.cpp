@@ -2,53 +2,21 @@
 #include "console/linux/terminal/character_keys.h"
 
 #include "console/key_event.h"
+#include "console/pc_keyboard.h"
 
 namespace {
 
-// The key of a printable ASCII character (0x20-0x7E) on a US PC keyboard.
+// The key of a printable ASCII character (0x20-0x7E) on a US PC keyboard: the first key, by
+// scan code, whose BIOS word with no shift state or with Shift has the character, so the
+// main block's keys come before the keypad's.
 CharacterKey us_character_key(uint8_t c) {
-    // Keys of the digit row, '1' to '0', and the characters Shift gives on them.
-    static const char kDigits[] = "1234567890";
-    static const char kShiftedDigits[] = "!@#$%^&*()";
-    // Letters in alphabetical order: their scan codes.
-    static const uint8_t kLetterKeys[26] = {
-        kKeyA, kKeyB, kKeyC, kKeyD, kKeyE, kKeyF, kKeyG, kKeyH, kKeyI, kKeyJ, kKeyK, kKeyL, kKeyM,
-        kKeyN, kKeyO, kKeyP, kKeyQ, kKeyR, kKeyS, kKeyT, kKeyU, kKeyV, kKeyW, kKeyX, kKeyY, kKeyZ};
-    // Punctuation: plain, shifted, scan code.
-    struct Punctuation {
-        char plain;
-        char shifted;
-        uint8_t key;
-    };
-    static const Punctuation kPunctuation[] = {
-        {'-', '_', kKeyMinus},        {'=', '+', kKeyEquals},     {'[', '{', kKeyLeftBracket},
-        {']', '}', kKeyRightBracket}, {';', ':', kKeySemicolon},  {'\'', '"', kKeyApostrophe},
-        {'`', '~', kKeyGrave},        {'\\', '|', kKeyBackslash}, {',', '<', kKeyComma},
-        {'.', '>', kKeyPeriod},       {'/', '?', kKeySlash},
-    };
-    if (c >= 'a' && c <= 'z') {
-        return {kLetterKeys[c - 'a'], 0};
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return {kLetterKeys[c - 'A'], kModShift};
-    }
-    if (c == ' ') {
-        return {kKeySpace, 0};
-    }
-    for (int i = 0; i < 10; ++i) {
-        if (c == kDigits[i]) {
-            return {uint8_t(kKey1 + i), 0};
+    constexpr uint8_t kShiftOnly = kLeftShiftBit;
+    for (uint8_t key = kKeyEsc; key <= kKeyF12; ++key) {
+        if ((bios_key_word(key, 0) & 0xFF) == c) {
+            return {key, 0};
         }
-        if (c == kShiftedDigits[i]) {
-            return {uint8_t(kKey1 + i), kModShift};
-        }
-    }
-    for (const Punctuation& p : kPunctuation) {
-        if (c == p.plain) {
-            return {p.key, 0};
-        }
-        if (c == p.shifted) {
-            return {p.key, kModShift};
+        if ((bios_key_word(key, kShiftOnly) & 0xFF) == c) {
+            return {key, kModShift};
         }
     }
     return {kKeyNone, 0};
