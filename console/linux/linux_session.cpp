@@ -60,7 +60,7 @@ const char* open_linux_session() {
     }
     const termios raw = raw_modes_of(modes);
     keep_terminal_modes(modes, raw);
-    prepare_mode_bytes(KeyboardMode::kUnchanged);
+    prepare_mode_bytes(KeyboardProtocol::kNotAsked);
     install_signal_handlers();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     session_state.open = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/input_wait.h"
 #include "console/linux/key_queue.h"
 #include "console/linux/output.h"
@@ -51,9 +52,7 @@ void decode_input(bool complete) {
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = run_layout_choice(on_virtual_console).layout;
-    terminal_state.kitty = false;
-    terminal_state.win32_input = false;
-    write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
+    write_text(kEnterAlternateScreen + keyboard_query_bytes());
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
     terminal_state.shift_byte_source = shift_byte_source;
@@ -91,7 +90,8 @@ void read_last_query_answers() {
 }
 
 void let_last_releases_settle() {
-    if (terminal_state.kitty || terminal_state.win32_input) {
+    const KeyboardProtocolRow* modes = protocol_row(terminal_state.query.protocol);
+    if (modes != nullptr && modes->reports_places) {
         tcdrain(STDOUT_FILENO);
         sleep_milliseconds(kReleaseSettleMs);
     }
