@@ -3,6 +3,7 @@
 #include "console/linux/terminal/key_decoder.h"
 
 #include "console/linux/terminal/character_keys.h"
+#include "console/linux/terminal/kitty_keys.h"
 #include "console/linux/terminal/legacy_keys.h"
 #include "console/linux/terminal/utf8.h"
 #include "console/linux/terminal/win32_input.h"
@@ -109,9 +110,8 @@ bool is_terminal_reply(const uint8_t* bytes, size_t length) {
            bytes[length - 1] >= 0x40 && bytes[length - 1] <= 0x7E;
 }
 
-// A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
-// A kitty key event's base-layout key (`CSI code : shifted : base ; ...`) is the key's
-// place named by the US layout: it wins over the key code, which follows the user's layout.
+// A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte:
+// a kitty key event (`u`, kitty_key), a Windows Terminal key record (`_`), or a legacy form.
 DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length,
                         const KeyboardLayout& layout) {
     if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
@@ -123,9 +123,7 @@ DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length
     }
     const CsiFields f = parse_fields(p, n);
     if (final == 'u') {
-        const uint32_t base = f.value[0][2];
-        const CharacterKey k =
-            base != 0 ? code_key(base, kUsLayout) : code_key(f.value[0][0], layout);
+        const CharacterKey k = kitty_key(f.value[0][0], f.value[0][2], layout);
         return key_with(length, k, f.value[1][0], f.value[1][1]);
     }
     if (final == '~') {
