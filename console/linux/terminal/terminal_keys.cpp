@@ -48,10 +48,16 @@ void decode_input(bool complete) {
     pending.erase(pending.begin(), pending.begin() + long(used));
 }
 
+// The pending input is the start of an answer to the keyboard query still on its way.
+bool holds_answer_on_its_way() {
+    const std::vector<uint8_t>& input = session_state.input;
+    return holds_answer_start(terminal_state.query, input.data(), input.size());
+}
+
 }  // namespace
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
-    terminal_state.layout = run_layout_choice(on_virtual_console).layout;
+    terminal_state.layout = chosen_layout(on_virtual_console).layout;
     write_text(kEnterAlternateScreen + keyboard_query_bytes());
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
@@ -60,12 +66,7 @@ void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte
 }
 
 void poll_terminal_keys() {
-    decode_input(false);
-    const std::vector<uint8_t>& input = session_state.input;
-    if (!input.empty() && milliseconds_since(session_state.input_time) >= kEscapeDelayMs &&
-        !holds_answer_start(terminal_state.query, input.data(), input.size())) {
-        decode_input(true);
-    }
+    decode_pending_input(decode_input, holds_answer_on_its_way);
     settle_keyboard_protocol(
         after_time(terminal_state.query, milliseconds_since(terminal_state.query_time)));
 }

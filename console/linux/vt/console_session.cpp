@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/linux/control_sequences.h"
+#include "console/linux/input_wait.h"
 #include "console/linux/key_queue.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
-#include "console/linux/timers.h"
 #include "console/linux/vt/console_keyboard.h"
 #include "console/linux/vt/virtual_console.h"
 
@@ -67,11 +67,7 @@ bool start_console_keyboard(const termios& found_modes) {
 }
 
 void poll_console_keys() {
-    decode_input(false);
-    if (!session_state.input.empty() &&
-        milliseconds_since(session_state.input_time) >= kEscapeDelayMs) {
-        decode_input(true);
-    }
+    decode_pending_input(decode_input, nullptr);
 }
 
 void end_console_keyboard() {
