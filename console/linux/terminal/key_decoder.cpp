@@ -102,11 +102,16 @@ DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
     return event_of(length, k.key, modifiers, action_of(action_field));
 }
 
+// The private parameter prefixes (`? > < =`) that start the parameters of a terminal's reply
+// to a query, never a key's.
+bool is_reply_prefix(uint8_t c) {
+    return c == '?' || c == '>' || c == '<' || c == '=';
+}
+
 // True for a complete CSI sequence of `length` bytes that a terminal sends in reply to a
-// query (a private parameter prefix), never for a key.
+// query, never for a key.
 bool is_terminal_reply(const uint8_t* bytes, size_t length) {
-    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' &&
-           (bytes[2] == '?' || bytes[2] == '>' || bytes[2] == '<' || bytes[2] == '=') &&
+    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' && is_reply_prefix(bytes[2]) &&
            bytes[length - 1] >= 0x40 && bytes[length - 1] <= 0x7E;
 }
 
@@ -114,7 +119,7 @@ bool is_terminal_reply(const uint8_t* bytes, size_t length) {
 // a kitty key event (`u`, kitty_key), a Windows Terminal key record (`_`), or a legacy form.
 DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length,
                         const KeyboardLayout& layout) {
-    if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
+    if (n > 0 && is_reply_prefix(p[0])) {
         return no_event(length);  // a reply to a query, not a key
     }
     if (final == '_') {  // a Windows Terminal key record
