@@ -23,6 +23,8 @@ constexpr char kDeviceAttributesQuery[] = "\x1b[c";
 
 }  // namespace
 
+// Each row: protocol, query, answer, answer end, answer parameters check, set, reset, reports
+// places, places note.
 const KeyboardProtocolRow kKeyboardProtocols[kKeyboardProtocolCount] = {
     // Windows Terminal's win32-input-mode: asked by DECRQM. Wins over the kitty flags where
     // both answer: it reports the Scroll Lock too.

@@ -18,6 +18,7 @@
 #include "console/linux/terminal/keyboard_modes.h"
 #include "console/linux/terminal/layout_sources.h"
 #include "console/linux/timers.h"
+#include "runtime/posix/retry_interrupted.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void read_last_query_answers() {
 void let_last_releases_settle() {
     const KeyboardProtocolRow* modes = protocol_row(terminal_state.query.protocol);
     if (modes != nullptr && modes->reports_places) {
-        tcdrain(STDOUT_FILENO);
+        retry_interrupted([] { return tcdrain(STDOUT_FILENO); });
         sleep_milliseconds(kReleaseSettleMs);
     }
 }
