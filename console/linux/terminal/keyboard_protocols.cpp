@@ -4,17 +4,17 @@
 namespace {
 
 // Windows Terminal's mode number (DEC private mode 9001).
-constexpr uint32_t kWin32InputMode = 9001;
+constexpr uint32_t kWin32InputModeNumber = 9001;
 
 // The mode answer's parameters `p[0..n)` (after `ESC [ ?`, before `$ y`): 9001 ; 1 (set) or
 // 2 (reset), where the terminal knows the mode.
 bool knows_win32_input_mode(const uint8_t* p, size_t n) {
     uint32_t mode = 0;
     size_t i = 0;
-    while (i < n && p[i] >= '0' && p[i] <= '9' && mode <= kWin32InputMode) {
+    while (i < n && p[i] >= '0' && p[i] <= '9' && mode <= kWin32InputModeNumber) {
         mode = mode * 10 + (p[i++] - '0');
     }
-    return mode == kWin32InputMode && n == i + 2 && p[i] == ';' &&
+    return mode == kWin32InputModeNumber && n == i + 2 && p[i] == ';' &&
            (p[i + 1] == '1' || p[i + 1] == '2');
 }
 
