@@ -145,20 +145,20 @@ TEST(CommandLine, LinuxShowAndSet) {
         {{"--show", "one", "two"}, kCommandExtraPath, "two", 0},
     };
     for (const ScriptCase& c : cases) {
-        std::string shown;
-        for (const char* w : c.words) {
-            shown += std::string("[") + w + "]";
-        }
-        SCOPED_TRACE(shown);
         const Command command = parse_command_line(int(c.words.size()), c.words.data());
-        EXPECT_EQ(command.action, c.action);
-        if (c.word == nullptr) {
-            EXPECT_EQ(command.word, nullptr);
-        } else {
-            ASSERT_NE(command.word, nullptr);
-            EXPECT_EQ(std::string(command.word, size_t(command.word_length)), c.word);
+        std::string words;
+        for (const char* w : c.words) {
+            words += std::string(words.empty() ? "" : " ") + w;
         }
-        EXPECT_EQ(command.change.named, c.action == kCommandSet ? c.named : command.change.named);
+        // The word as the command names it, by its pointer and length.
+        const std::string named = command.word == nullptr
+                                      ? "(none)"
+                                      : std::string(command.word, size_t(command.word_length));
+        EXPECT_EQ(named, c.word == nullptr ? "(none)" : c.word) << words;
+        EXPECT_EQ(command.action, c.action) << words;
+        if (c.action == kCommandSet) {
+            EXPECT_EQ(command.change.named, c.named) << words;
+        }
     }
 }
 

@@ -381,17 +381,16 @@ TEST_F(Flow, SetRefusesTheHotKeysF10Refuses) {
 }
 
 TEST_F(Flow, SetReportsAFailedWriteAsTheEditorDoes) {
-    const Bytes image = make_target(3000, 1000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
-    Bytes edited = image;
-    edited[1014 + 3] = kScanX;
     for (const WriteFailureCase& failure : kWriteFailures) {
-        SCOPED_TRACE(failure.lines);
         SetUp();
-        fake_system::put_file("QM.EXE", image);
         fake_system::sys.replace_report = failure.report;
-        EXPECT_EQ(run_set(change_of({"hot-key=Alt+X"})), 1);
+        const Bytes image = make_target(3000, 1000);  // Alt+Q
+        fake_system::put_file("QM.EXE", image);
+        EXPECT_EQ(run_set(change_of({"hot-key=Alt+X"})), 1) << failure.lines;
         EXPECT_EQ(errors(), failure.lines);
-        EXPECT_EQ(fake_system::sys.replaced_image, edited);
+        Bytes alt_x = image;
+        alt_x[1014 + 3] = kScanX;
+        EXPECT_EQ(fake_system::sys.replaced_image, alt_x) << failure.lines;
         EXPECT_TRUE(fake_pc::pc.calls.empty());
     }
 }
