@@ -4,15 +4,17 @@
 //                 private folder in the tests): QM.EXE found in any case, read before the
 //                 run, and replaced in the folder on Write with QM.BAK beside it;
 //   FileTarget    a File alone (the file input, a dropped file): read before the run; the
-//                 Write downloads the new QM.EXE and the previous file as QM.BAK.
+//                 Write asks the browser to download the new QM.EXE and then the previous
+//                 file as QM.BAK (whether the browser kept them, the page cannot know).
 //
 // Both give the program the same calls: found(), size(), bytes(), loadReason() after
 // load(program), and replace(image) resolving to a report {failure, file, reason} in the
 // terms of the program's WriteReport (runtime/system.h). `program` is a promise of an
 // instance of the program that no run uses, whose DOS-name rules they follow: a name on the
 // disk answers to one when the two differ at most in the case of ASCII letters, and names
-// made here take the case of QM.EXE as found ("qm.bak" beside "qm.exe"). The names, the limit, WriteFailure and
-// the reasons are the program's own (the constants made from its headers).
+// made here take the case of QM.EXE as found ("qm.bak" beside "qm.exe"). The names, the
+// limit, WriteFailure and the reasons are the program's own (the constants made from its
+// headers).
 //
 // The Write in a folder, in order; a failure at any step leaves QM.EXE and the earlier
 // QM.BAK as they were:
@@ -242,8 +244,8 @@ class FolderTarget extends LoadedTarget {
 }
 
 class FileTarget extends LoadedTarget {
-  // `file` is a File; `download(name, bytes)` saves bytes under a name where the browser
-  // saves downloads.
+  // `file` is a File; `download(name, bytes)` asks the browser to save bytes under a name
+  // where it saves downloads, and resolves once the next download may start.
   constructor(file, download) {
     super();
     this.file = file;
@@ -261,8 +263,8 @@ class FileTarget extends LoadedTarget {
     const program = await this.program;
     const target = isDosName(program, this.file.name, TargetName) ? this.file.name : TargetName;
     const backup = nameInCaseOf(program, target, BackupName);
-    this.download(target, image);
-    this.download(backup, this.content);
+    await this.download(target, image);
+    await this.download(backup, this.content);
     this.written = { folder: false, target, backup };
     return failed(WriteFailure.complete, null, null);
   }

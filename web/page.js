@@ -49,6 +49,8 @@ namesProgram.catch(() => {});  // a failure counts only where the rules are take
 
 const qmkPage = {
   screen: null,
+  // The screen for a screen reader (a ScreenReading).
+  reader: null,
   speaker: new Speaker(),
   tracker: new KeyTracker(),
   keyEvents: [],  // packed key events not yet taken by the program
@@ -65,7 +67,7 @@ const qmkPage = {
 
   // Opens QM.EXE as a File; the Write downloads.
   openFile(file) {
-    return this.run(new FileTarget(file, downloadBytes));
+    return this.run(new FileTarget(file, offerDownload));
   },
 
   // The screen's characters as 25 strings of code page 437 codes.
@@ -87,6 +89,8 @@ const qmkPage = {
     const programMade = makeProgram(this);
     programMade.catch(() => {});  // a failure counts only where the program is taken
     elements.messages.textContent = "";
+    for (const link of elements.saveLinks.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+    elements.saveLinks.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
@@ -118,8 +122,11 @@ const qmkPage = {
   },
 
   // Hooks of the program (console/web, runtime/web).
-  drawScreen(cells, pixels, palette) { this.screen.draw(cells, pixels, palette); },
-  placeCursor(row, column) { this.screen.placeCursor(row, column); },
+  drawScreen(cells, pixels, palette) {
+    this.screen.draw(cells, pixels, palette);
+    this.reader.changed();
+  },
+  placeCursor(row, column) { this.screen.placeCursor(row, column); this.reader.changed(); },
   takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
   keyEventArrival() {
     if (this.keyEvents.length) return Promise.resolve();
@@ -158,29 +165,38 @@ function showEnding(target, status) {
     text = `Written: ${target.written.target} in ${target.place()} holds the new settings, ` +
            `and ${target.written.backup} the previous file.`;
   } else {
-    text = `Written: your browser saved the new ${target.written.target} and the previous file ` +
-           `as ${target.written.backup} in ${target.place()}. Copy both into the folder that ` +
-           `holds Quillmar, replacing the QM.EXE there (a browser that already had a file of ` +
-           `that name may have added a number to it).`;
+    text = `The page asked your browser to download two files: check that it saved the new ` +
+           `${target.written.target} and the previous file as ${target.written.backup} in ` +
+           `${target.place()} (a browser that already had a file of that name may have added a ` +
+           `number to it), then copy both into the folder that holds Quillmar, replacing the ` +
+           `QM.EXE there. Save a missing one again here:`;
   }
   elements.endingText.textContent = text;
   elements.ending.hidden = false;
   elements.opening.hidden = false;
+  qmkPage.reader.say(elements.messages.textContent + text);
+  elements.opening.querySelector("button:not([hidden])").focus();
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   }
   fitScreen();
 }
 
-// Saves `bytes` as a download named `name`.
-function downloadBytes(name, bytes) {
+// WebKit keeps only the last of downloads started too close together: of two link clicks
+// in one task only the second; 2 ms apart both in 7 pairs of 10, 4 ms in 9 of 10, 5 to 50 ms
+// in all of 46 (WebKitGTK 2.50, a busy 2-core machine). 100 ms leaves a wide margin.
+const DownloadGapMs = 100;
+
+// Asks the browser to download `bytes` as `name` through a link "Save NAME" that the
+// ending keeps (until the next run) for saving the file again; resolves DownloadGapMs later.
+function offerDownload(name, bytes) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
   link.download = name;
-  document.body.append(link);
+  link.textContent = `Save ${name}`;
+  elements.saveLinks.append(" ", link);
   link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  return new Promise((resolve) => setTimeout(resolve, DownloadGapMs));
 }
 
 // A dropped folder or file: a handle where the browser gives one (a folder can then be
@@ -216,10 +232,12 @@ function fitScreen() {
 
 function startPage() {
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
-                    "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
+                    "saveLinks", "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys",
+                    "rows", "said", "alert"]) {
     elements[id] = document.getElementById(id);
   }
   qmkPage.screen = new TextScreen(elements.canvas);
+  qmkPage.reader = new ScreenReading(qmkPage.screen, elements.rows, elements.said, elements.alert);
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {
     elements.openFolder.hidden = true;

@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/session_state.h"
+#include "console/linux/timers.h"
 #include "runtime/posix/retry_interrupted.h"
 
 namespace {
@@ -74,4 +76,28 @@ void read_available_input(NoiseLength noise_length) {
                       pending.begin() + long(noise_length(pending.data(), pending.size())));
         clock_gettime(CLOCK_MONOTONIC, &session_state.input_time);
     }
+}
+
+void decode_pending_input(void (*decode)(bool complete), bool (*holds_back)()) {
+    decode(false);
+    if (!session_state.input.empty() &&
+        milliseconds_since(session_state.input_time) >= kEscapeDelayMs &&
+        (holds_back == nullptr || !holds_back())) {
+        decode(true);
+    }
+}
+
+size_t input_noise_length(const uint8_t* bytes, size_t length) {
+    if (length <= kPendingInputLimit) {
+        return 0;
+    }
+    size_t last_escape = length;
+    while (last_escape > 0 && bytes[last_escape - 1] != kEscape) {
+        --last_escape;
+    }
+    if (last_escape == 0) {
+        return length;  // no ESC at all
+    }
+    --last_escape;
+    return length - last_escape > kPendingInputLimit ? length : last_escape;
 }

@@ -19,6 +19,19 @@ bool wait_for_input(int timeout_ms);
 // bound that keeps a flood from growing the pending input without end.
 using NoiseLength = size_t (*)(const uint8_t* bytes, size_t length);
 
+// Most bytes kept waiting to be decoded. More than that is a flood, not typing.
+constexpr size_t kPendingInputLimit = 4096;
+
+// The reader's flood bound, a NoiseLength: none up to kPendingInputLimit; past it, everything
+// before the last ESC, or everything when no ESC is there or the sequence from the last ESC on
+// is itself longer than the limit.
+size_t input_noise_length(const uint8_t* bytes, size_t length);
+
+// Decodes the pending input with `decode` as far as it goes (`complete` false); once the Esc
+// delay has passed since the last bytes came, what is left as far as it goes too (`complete`
+// true), unless `holds_back` (null: never) says it is the start of something still on its way.
+void decode_pending_input(void (*decode)(bool complete), bool (*holds_back)());
+
 // Reads what input is there without waiting, into the pending input, dropping what
 // `noise_length` calls noise after each read. The terminal gone sets the session aborting,
 // which counts as Esc.

@@ -21,5 +21,5 @@ void sleep_microseconds(long microseconds) {
 
 void sleep_milliseconds(long milliseconds) {
     timespec pause = {0, milliseconds * 1000000L};
-    nanosleep(&pause, nullptr);
+    retry_interrupted([&] { return nanosleep(&pause, &pause); });
 }

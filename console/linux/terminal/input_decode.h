@@ -11,9 +11,9 @@
 #include "console/linux/terminal/keyboard_query.h"
 #include "console/pc_keyboard.h"
 
-           // A key event, or a sequence that answers the keyboard query. Sequences that are neither
-           // (other replies, keys the PC does not have) give nothing.
-           struct TerminalInput {
+// A key event, or a sequence that answers the keyboard query. Sequences that are neither
+// (other replies, keys the PC does not have) give nothing.
+struct TerminalInput {
     bool has_event;
     KeyEvent event;
     QueryAnswer answer;  // without an event
