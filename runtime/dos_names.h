@@ -14,6 +14,7 @@ bool is_dos_name(const char* name, const char* dos_name);
 // `found`, a name of the same pattern ("Qm.Exe" for "QM.BAK" gives "Qm.Bak"): each letter
 // takes the case of the letter at the same position in `found`, or, where `found` has no
 // letter there, of the nearest letter before that position; upper case when there is none.
+// `found` answers to `dos_name` exactly when this gives `found` itself.
 void name_in_case_of(const char* found, const char* dos_name, char* out);
 
 // What joins the names of a clash in a message ("QM.EXE, qm.exe").

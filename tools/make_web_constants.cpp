@@ -121,11 +121,12 @@ std::string js_text(const char* text) {
 template <size_t count>
 std::string js_object(const char* object, const Named (&members)[count], const char* family,
                       const char* ending = "") {
-    std::string js = "const " + std::string(object) + " = Object.freeze({";
+    std::string js = "const " + std::string(object) + " = {";
     for (const Named& member : members) {
         js += js_name(member.name, family, ending, true) + ":" + std::to_string(member.value) + ",";
     }
-    return js + "});\n";
+    js.back() = '}';
+    return js + ";\n";
 }
 
 }  // namespace
@@ -138,22 +139,26 @@ int main(int argc, char** argv) {
     std::string js =
         "// The program's facts for the page's scripts (made by tools/make_web_constants from "
         "the C++ headers).\n";
+    js += "const";
     for (const NamedText& text : kTexts) {
-        js += "const " + js_name(text.name, "k", "", false) + " = " + js_text(text.text) + ";\n";
+        js += " " + js_name(text.name, "k", "", false) + " = " + js_text(text.text) + ",";
     }
     for (const Named& number : kNumbers) {
-        js += "const " + js_name(number.name, "k", "", false) + " = " +
-              std::to_string(number.value) + ";\n";
+        js +=
+            " " + js_name(number.name, "k", "", false) + " = " + std::to_string(number.value) + ",";
     }
+    js.back() = ';';
+    js += "\n";
     js += js_object("WriteFailure", kWriteFailures, "kWrite");
     js += js_object("KeyModifier", kKeyModifiers, "kMod");
     js += js_object("KeyAction", kKeyActions, "k");
     js += js_object("PackedShift", kPackedShifts, "kPacked", "Shift");
-    js += "const Reasons = Object.freeze({";
+    js += "const Reasons = {";
     for (const NamedText& reason : kPageReasons) {
         js += js_name(reason.name, "k", "Reason", true) + ":" + js_text(reason.text) + ",";
     }
-    js += "});\n";
+    js.back() = '}';
+    js += ";\n";
     FILE* out = fopen(argv[1], "w");
     if (out == nullptr) {
         perror(argv[1]);

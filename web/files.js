@@ -28,13 +28,14 @@
 //      and QM.BAK the earlier backup's (or is removed when there was none).
 
 // The program's DOS-name rules (runtime/dos_names), through `program`, an instance of the
-// program: true when `name` answers to `dosName`, and `dosName` in the case of `found`.
-function isDosName(program, name, dosName) {
-  return program.ccall("qmk_is_dos_name", "number", ["string", "string"], [name, dosName]) === 1;
-}
-
+// program: `dosName` in the case of `found`, and whether `name` answers to `dosName`, which
+// it does exactly when `dosName` in its case is `name` itself.
 function nameInCaseOf(program, found, dosName) {
   return program.ccall("qmk_name_in_case_of", "string", ["string", "string"], [found, dosName]);
+}
+
+function isDosName(program, name, dosName) {
+  return nameInCaseOf(program, name, dosName) === name;
 }
 
 // The browser's words for an error.

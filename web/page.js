@@ -45,7 +45,6 @@ function makeProgram(page) {
 // An instance of the program that never runs, for the DOS-name rules of web/files.js: a run's
 // own instance cannot be called while it waits for the page.
 const namesProgram = makeProgram({});
-namesProgram.catch(() => {});  // a failure counts only where the rules are taken
 
 const qmkPage = {
   screen: null,
@@ -87,7 +86,6 @@ const qmkPage = {
     // itself out: the first frame waits for the slower of the two, not for their sum.
     const loaded = target.load(namesProgram);
     const programMade = makeProgram(this);
-    programMade.catch(() => {});  // a failure counts only where the program is taken
     elements.messages.textContent = "";
     for (const link of elements.saveLinks.querySelectorAll("a")) URL.revokeObjectURL(link.href);
     elements.saveLinks.textContent = "";
@@ -97,16 +95,13 @@ const qmkPage = {
     let status = 1;
     try {
       await loaded;
+      this.keyEvents = [];
+      this.tracker.releaseAll();
+      elements.canvas.focus();
       const program = await programMade;
-      if (target.clash) {
-        status = program.ccall("qmk_web_refuse_name_clash", "number", ["string", "string"],
-                               [target.clash.dosName, target.clash.names]);
-      } else {
-        this.keyEvents = [];
-        this.tracker.releaseAll();
-        elements.canvas.focus();
-        status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
-      }
+      const clash = target.clash || {};
+      status = await program.ccall("qmk_web_run", "number", ["string", "string"],
+                                   [clash.dosName, clash.names], { async: true });
     } catch (error) {
       // A trap or a program that could not be made: the run ends here, and says so.
       this.showMessage(`QMK stopped: ${reasonOf(error)}\n`);

@@ -1,6 +1,8 @@
-// The DOS-name rules (runtime/dos_names) as exports of the program, for the page's file
-// interface (web/files.js), which calls them through ccall on an instance of the program of
-// their own that never runs (a run's instance cannot be called while it waits for the page).
+// The DOS-name rules (runtime/dos_names) as an export of the program, for the page's file
+// interface (web/files.js), which calls it through ccall on an instance of the program of its
+// own that never runs (a run's instance cannot be called while it waits for the page). One
+// call serves both rules: a name answers to a DOS name exactly when the DOS name in the case
+// of that name is the name itself (runtime/dos_names.h).
 #include <emscripten/emscripten.h>
 
 #include "runtime/dos_names.h"
@@ -14,11 +16,6 @@ constexpr int kDosNameRoom = 13;
 char made_name[kDosNameRoom];
 
 }  // namespace
-
-// 1 when `name` answers to `dos_name`, else 0.
-extern "C" EMSCRIPTEN_KEEPALIVE int qmk_is_dos_name(const char* name, const char* dos_name) {
-    return is_dos_name(name, dos_name) ? 1 : 0;
-}
 
 // `dos_name` in the case of `found`; an empty name for a `dos_name` longer than an 8.3 name.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qmk_name_in_case_of(const char* found,
