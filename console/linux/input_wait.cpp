@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/session_state.h"
 #include "runtime/posix/retry_interrupted.h"
 
@@ -74,4 +75,19 @@ void read_available_input(NoiseLength noise_length) {
                       pending.begin() + long(noise_length(pending.data(), pending.size())));
         clock_gettime(CLOCK_MONOTONIC, &session_state.input_time);
     }
+}
+
+size_t input_noise_length(const uint8_t* bytes, size_t length) {
+    if (length <= kPendingInputLimit) {
+        return 0;
+    }
+    size_t last_escape = length;
+    while (last_escape > 0 && bytes[last_escape - 1] != kEscape) {
+        --last_escape;
+    }
+    if (last_escape == 0) {
+        return length;  // no ESC at all
+    }
+    --last_escape;
+    return length - last_escape > kPendingInputLimit ? length : last_escape;
 }

@@ -19,6 +19,14 @@ bool wait_for_input(int timeout_ms);
 // bound that keeps a flood from growing the pending input without end.
 using NoiseLength = size_t (*)(const uint8_t* bytes, size_t length);
 
+// Most bytes kept waiting to be decoded. More than that is a flood, not typing.
+constexpr size_t kPendingInputLimit = 4096;
+
+// The reader's flood bound, a NoiseLength: none up to kPendingInputLimit; past it, everything
+// before the last ESC, or everything when no ESC is there or the sequence from the last ESC on
+// is itself longer than the limit.
+size_t input_noise_length(const uint8_t* bytes, size_t length);
+
 // Reads what input is there without waiting, into the pending input, dropping what
 // `noise_length` calls noise after each read. The terminal gone sets the session aborting,
 // which counts as Esc.

@@ -14,7 +14,6 @@
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
-#include "console/linux/terminal/key_decoder.h"
 #include "console/linux/terminal/keyboard_modes.h"
 #include "console/linux/terminal/layout_sources.h"
 #include "console/linux/terminal/terminal_keys.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/linux/input_wait.h"
 #include "console/linux/terminal/input_decode.h"
 
 namespace {

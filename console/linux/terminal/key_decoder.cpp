@@ -1,77 +1,13 @@
-// The key decoder: the kitty protocol's, Windows Terminal's and the legacy forms, characters
-// through the layout.
+// The key decoder: escape framing and the Esc-delay rule, over the forms of the kitty protocol,
+// Windows Terminal and the legacy terminals; characters through the layout.
 #include "console/linux/terminal/key_decoder.h"
 
+#include "console/linux/terminal/character_keys.h"
+#include "console/linux/terminal/legacy_keys.h"
+#include "console/linux/terminal/utf8.h"
 #include "console/linux/terminal/win32_input.h"
 
 namespace {
-
-// The key that types a character, and the modifiers (kMod bits) it needs there.
-struct CharacterKey {
-    uint8_t key;
-    uint8_t modifiers;
-};
-
-// The key of a printable ASCII character (0x20-0x7E) on a US PC keyboard.
-CharacterKey us_character_key(uint8_t c) {
-    // Keys of the digit row, '1' to '0', and the characters Shift gives on them.
-    static const char kDigits[] = "1234567890";
-    static const char kShiftedDigits[] = "!@#$%^&*()";
-    // Letters in alphabetical order: their scan codes.
-    static const uint8_t kLetterKeys[26] = {
-        kKeyA, kKeyB, kKeyC, kKeyD, kKeyE, kKeyF, kKeyG, kKeyH, kKeyI, kKeyJ, kKeyK, kKeyL, kKeyM,
-        kKeyN, kKeyO, kKeyP, kKeyQ, kKeyR, kKeyS, kKeyT, kKeyU, kKeyV, kKeyW, kKeyX, kKeyY, kKeyZ};
-    // Punctuation: plain, shifted, scan code.
-    struct Punctuation {
-        char plain;
-        char shifted;
-        uint8_t key;
-    };
-    static const Punctuation kPunctuation[] = {
-        {'-', '_', kKeyMinus},        {'=', '+', kKeyEquals},     {'[', '{', kKeyLeftBracket},
-        {']', '}', kKeyRightBracket}, {';', ':', kKeySemicolon},  {'\'', '"', kKeyApostrophe},
-        {'`', '~', kKeyGrave},        {'\\', '|', kKeyBackslash}, {',', '<', kKeyComma},
-        {'.', '>', kKeyPeriod},       {'/', '?', kKeySlash},
-    };
-    if (c >= 'a' && c <= 'z') {
-        return {kLetterKeys[c - 'a'], 0};
-    }
-    if (c >= 'A' && c <= 'Z') {
-        return {kLetterKeys[c - 'A'], kModShift};
-    }
-    if (c == ' ') {
-        return {kKeySpace, 0};
-    }
-    for (int i = 0; i < 10; ++i) {
-        if (c == kDigits[i]) {
-            return {uint8_t(kKey1 + i), 0};
-        }
-        if (c == kShiftedDigits[i]) {
-            return {uint8_t(kKey1 + i), kModShift};
-        }
-    }
-    for (const Punctuation& p : kPunctuation) {
-        if (c == p.plain) {
-            return {p.key, 0};
-        }
-        if (c == p.shifted) {
-            return {p.key, kModShift};
-        }
-    }
-    return {kKeyNone, 0};
-}
-
-// The key of a character (Unicode) typed on `layout`: its place there, with Shift for the
-// Shift levels and Alt for the AltGr ones (the PC BIOS counts the right Alt key as Alt);
-// an ASCII character that the layout does not have, at its US place.
-CharacterKey character_key(uint32_t c, const KeyboardLayout& layout) {
-    const LayoutKey k = layout_key(layout, c);
-    if (k.key != 0) {
-        return {k.key, uint8_t(((k.level & kLevelShift) ? kModShift : 0) |
-                               ((k.level & kLevelAltGr) ? kModAlt : 0))};
-    }
-    return c >= 0x20 && c < 0x7F ? us_character_key(uint8_t(c)) : CharacterKey{kKeyNone, 0};
-}
 
 DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
                       KeyAction action = KeyAction::kPress) {
@@ -82,72 +18,13 @@ DecodedInput no_event(size_t length) {
     return DecodedInput{length, false, KeyEvent{}, false};
 }
 
-// A single byte below 0x80 other than ESC. The plain key wins where a control byte is
-// also a Ctrl combination (0x09 Tab, 0x0D Enter, 0x7F Backspace); 0x08 is Ctrl+H. The
-// bytes Ctrl gives with punctuation are at the US places of that punctuation.
+// A single byte below 0x80 other than ESC (byte_key).
 DecodedInput decode_byte(uint8_t c, const KeyboardLayout& layout) {
-    switch (c) {
-        case 0x09:
-            return event_of(1, kKeyTab, 0);
-        case 0x0D:
-            return event_of(1, kKeyEnter, 0);
-        case 0x7F:
-            return event_of(1, kKeyBackspace, 0);
-        case 0x00:  // Ctrl+@, the @ being Shift+2
-            return event_of(1, kKey2, kModCtrl);
-        case 0x1C:
-            return event_of(1, kKeyBackslash, kModCtrl);
-        case 0x1D:
-            return event_of(1, kKeyRightBracket, kModCtrl);
-        case 0x1E:  // Ctrl+^, the ^ being Shift+6
-            return event_of(1, kKey6, kModCtrl);
-        case 0x1F:  // Ctrl+_, the _ being Shift+-
-            return event_of(1, kKeyMinus, kModCtrl);
-        default:
-            break;
-    }
-    if (c < 0x20) {
-        return event_of(1, character_key(uint32_t('a' + c - 1), layout).key, kModCtrl);
-    }
-    const CharacterKey k = character_key(c, layout);
+    const CharacterKey k = byte_key(c, layout);
     if (k.key == kKeyNone) {
         return no_event(1);
     }
     return event_of(1, k.key, k.modifiers);
-}
-
-// Well-formed UTF-8 (the Unicode standard's table of byte sequences): the length a first
-// byte announces, and the range its second byte must fall in. Other continuation bytes are
-// 0x80-0xBF. Length 0: the byte cannot start a sequence.
-struct Utf8Start {
-    uint8_t length;
-    uint8_t second_low;
-    uint8_t second_high;
-};
-
-Utf8Start utf8_start(uint8_t c) {
-    if (c >= 0xC2 && c <= 0xDF) {
-        return {2, 0x80, 0xBF};
-    }
-    if (c == 0xE0) {
-        return {3, 0xA0, 0xBF};  // no overlong forms
-    }
-    if (c == 0xED) {
-        return {3, 0x80, 0x9F};  // no surrogates
-    }
-    if (c >= 0xE1 && c <= 0xEF) {
-        return {3, 0x80, 0xBF};
-    }
-    if (c == 0xF0) {
-        return {4, 0x90, 0xBF};  // no overlong forms
-    }
-    if (c >= 0xF1 && c <= 0xF3) {
-        return {4, 0x80, 0xBF};
-    }
-    if (c == 0xF4) {
-        return {4, 0x80, 0x8F};  // nothing past U+10FFFF
-    }
-    return {0, 0, 0};
 }
 
 // A character of two to four bytes is the key that types it on `layout`, or no key. A byte
@@ -155,192 +32,12 @@ Utf8Start utf8_start(uint8_t c) {
 // alone, so the byte that broke it is decoded afresh.
 DecodedInput decode_utf8(const uint8_t* bytes, size_t length, bool complete,
                          const KeyboardLayout& layout) {
-    const Utf8Start start = utf8_start(bytes[0]);
-    if (start.length == 0) {
-        return no_event(1);
+    const Utf8Character c = read_utf8(bytes, length, complete);
+    if (!c.valid) {
+        return no_event(c.length);
     }
-    for (size_t i = 1; i < start.length; ++i) {
-        if (i == length) {
-            return complete ? no_event(1) : no_event(0);
-        }
-        const uint8_t low = i == 1 ? start.second_low : 0x80;
-        const uint8_t high = i == 1 ? start.second_high : 0xBF;
-        if (bytes[i] < low || bytes[i] > high) {
-            return no_event(1);
-        }
-    }
-    // The first byte's value bits, then six from each continuation byte.
-    static const uint8_t kFirstByteBits[5] = {0, 0, 0x1F, 0x0F, 0x07};
-    uint32_t character = bytes[0] & kFirstByteBits[start.length];
-    for (size_t i = 1; i < start.length; ++i) {
-        character = (character << 6) | (bytes[i] & 0x3F);
-    }
-    const CharacterKey k = character_key(character, layout);
-    return k.key == kKeyNone ? no_event(start.length) : event_of(start.length, k.key, k.modifiers);
-}
-
-// Key codes of the kitty keyboard protocol's functional keys (57358 up) that the PC
-// keyboard has.
-struct FunctionalKey {
-    uint32_t code;
-    uint8_t key;
-};
-//                                           code   scan code
-constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
-                                             {57359, kKeyScrollLock},
-                                             {57360, kKeyNumLock},
-                                             {57361, kKeyPrintScreen},
-                                             {57362, kKeyPause},
-                                             {57399, kKeyInsert},  // KP_0
-                                             {57400, kKeyEnd},
-                                             {57401, kKeyDown},
-                                             {57402, kKeyPageDown},
-                                             {57403, kKeyLeft},
-                                             {57404, kKeyKeypad5},
-                                             {57405, kKeyRight},
-                                             {57406, kKeyHome},
-                                             {57407, kKeyUp},
-                                             {57408, kKeyPageUp},  // KP_9
-                                             {57409, kKeyDelete},  // KP_DECIMAL
-                                             {57410, kKeySlash},   // KP_DIVIDE
-                                             {57411, kKeyKeypadMultiply},
-                                             {57412, kKeyKeypadMinus},
-                                             {57413, kKeyKeypadPlus},
-                                             {57414, kKeyEnter},  // KP_ENTER
-                                             {57417, kKeyLeft},   // KP_LEFT
-                                             {57418, kKeyRight},
-                                             {57419, kKeyUp},
-                                             {57420, kKeyDown},
-                                             {57421, kKeyPageUp},
-                                             {57422, kKeyPageDown},
-                                             {57423, kKeyHome},
-                                             {57424, kKeyEnd},
-                                             {57425, kKeyInsert},
-                                             {57426, kKeyDelete},
-                                             {57427, kKeyKeypad5},  // KP_BEGIN
-                                             {57441, kKeyLeftShift},
-                                             {57442, kKeyCtrl},  // LEFT_CONTROL
-                                             {57443, kKeyAlt},   // LEFT_ALT
-                                             {57447, kKeyRightShift},
-                                             {57448, kKeyCtrl},  // RIGHT_CONTROL
-                                             {57449, kKeyAlt}};  // RIGHT_ALT
-
-// The key of a kitty (or xterm formatOtherKeys / modifyOtherKeys) key code, a character
-// typed on `layout` or a functional key, with Shift added for an upper-case letter or a
-// shifted character.
-CharacterKey code_key(uint32_t code, const KeyboardLayout& layout) {
-    switch (code) {
-        case 8:
-        case 127:
-            return {kKeyBackspace, 0};
-        case 9:
-            return {kKeyTab, 0};
-        case 13:
-            return {kKeyEnter, 0};
-        case 27:
-            return {kKeyEsc, 0};
-        default:
-            break;
-    }
-    for (const FunctionalKey& f : kFunctionalKeys) {
-        if (f.code == code) {
-            return {f.key, 0};
-        }
-    }
-    return character_key(code, layout);
-}
-
-// Keys of the legacy `CSI number ~` form.
-uint8_t tilde_key(uint32_t number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return kKeyHome;
-        case 2:
-            return kKeyInsert;
-        case 3:
-            return kKeyDelete;
-        case 4:
-        case 8:
-            return kKeyEnd;
-        case 5:
-            return kKeyPageUp;
-        case 6:
-            return kKeyPageDown;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return uint8_t(kKeyF1 + number - 11);
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return uint8_t(kKeyF1 + 5 + number - 17);
-        case 23:
-            return kKeyF11;
-        case 24:
-            return kKeyF12;
-        default:
-            return kKeyNone;
-    }
-}
-
-// Keys of a letter final byte, in CSI (`CSI 1;m A`) and SS3 (`ESC O A`) forms alike.
-uint8_t letter_final_key(uint8_t final) {
-    switch (final) {
-        case 'A':
-            return kKeyUp;
-        case 'B':
-            return kKeyDown;
-        case 'C':
-            return kKeyRight;
-        case 'D':
-            return kKeyLeft;
-        case 'E':
-            return kKeyKeypad5;
-        case 'F':
-            return kKeyEnd;
-        case 'H':
-            return kKeyHome;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            return uint8_t(kKeyF1 + final - 'P');
-        default:
-            return kKeyNone;
-    }
-}
-
-// Keys of the application keypad (`ESC O final`), DECKPAM.
-uint8_t keypad_final_key(uint8_t final) {
-    switch (final) {
-        case 'j':
-            return kKeyKeypadMultiply;
-        case 'k':
-            return kKeyKeypadPlus;
-        case 'm':
-            return kKeyKeypadMinus;
-        case 'o':
-            return kKeySlash;
-        case 'M':
-            return kKeyEnter;
-        case 'n':
-            return kKeyDelete;
-        default:
-            break;
-    }
-    // 'p'-'y': keypad 0-9.
-    static const uint8_t kKeypadDigits[10] = {kKeyInsert, kKeyEnd,     kKeyDown,  kKeyPageDown,
-                                              kKeyLeft,   kKeyKeypad5, kKeyRight, kKeyHome,
-                                              kKeyUp,     kKeyPageUp};
-    if (final >= 'p' && final <= 'y') {
-        return kKeypadDigits[final - 'p'];
-    }
-    return kKeyNone;
+    const CharacterKey k = character_key(c.character, layout);
+    return k.key == kKeyNone ? no_event(c.length) : event_of(c.length, k.key, k.modifiers);
 }
 
 // The numeric fields of a CSI sequence: up to 4 fields separated by ';', each with up to
@@ -583,19 +280,4 @@ DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete,
         return event_of(1, kKeyEsc, 0);  // Esc, then a reply that came within the Esc delay
     }
     return inner.has_event ? with_alt(inner) : no_event(inner.length + 1);
-}
-
-size_t input_noise_length(const uint8_t* bytes, size_t length) {
-    if (length <= kPendingInputLimit) {
-        return 0;
-    }
-    size_t last_escape = length;
-    while (last_escape > 0 && bytes[last_escape - 1] != kEscape) {
-        --last_escape;
-    }
-    if (last_escape == 0) {
-        return length;  // no ESC at all
-    }
-    --last_escape;
-    return length - last_escape > kPendingInputLimit ? length : last_escape;
 }

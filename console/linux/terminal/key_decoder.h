@@ -7,10 +7,8 @@
 #include <stdint.h>
 
 #include "console/key_event.h"
+#include "console/linux/control_sequences.h"
 #include "console/linux/terminal/keyboard_layout.h"
-
-// The byte that starts escape sequences, and the Esc key's.
-constexpr uint8_t kEscape = 0x1B;
 
 struct DecodedInput {
     // Bytes used, from the start. 0: the bytes begin a sequence that is not complete yet.
@@ -34,11 +32,3 @@ struct DecodedInput {
 // the terminal sends one, is the key's place whatever the layout.
 DecodedInput decode_key(const uint8_t* bytes, size_t length, bool complete,
                         const KeyboardLayout& layout = kUsLayout);
-
-// Most bytes kept waiting to be decoded. More than that is a flood, not typing.
-constexpr size_t kPendingInputLimit = 4096;
-
-// How many bytes at the start of the input waiting to be decoded are dropped as noise: none
-// up to kPendingInputLimit; past it, everything before the last ESC, or everything when no
-// ESC is there or the sequence from the last ESC on is itself longer than the limit.
-size_t input_noise_length(const uint8_t* bytes, size_t length);
