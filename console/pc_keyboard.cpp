@@ -126,7 +126,6 @@ constexpr uint16_t kCtrlPrintScreenWord = 0x7200;
 constexpr uint16_t kKeypadSlashWord = 0x352F;
 
 constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
-constexpr uint8_t kLockBits = kScrollLockBit | kNumLockBit | kCapsLockBit;
 
 // The sides of the modifier keys (KeyboardState::sides_held).
 constexpr uint8_t kLeftShiftSide = 0x01;
@@ -303,22 +302,4 @@ KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {
 void release_all_keys(KeyboardState& state) {
     state.sides_held = 0;
     state.lock_keys_down = 0;
-}
-
-uint8_t held_shift_byte(const KeyboardState& state) {
-    return uint8_t(modifiers_of_sides(state.sides_held) | (state.locks & kLockBits));
-}
-
-bool is_modifier_key(uint8_t key) {
-    for (const ModifierKey& modifier : kModifierKeys) {
-        if (key == modifier.key) {
-            return true;
-        }
-    }
-    for (const LockKey& lock : kLockKeys) {
-        if (key == lock.key) {
-            return true;
-        }
-    }
-    return false;
 }

@@ -65,10 +65,3 @@ KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event);
 // Every key counts as released (the source lost the keyboard and missed the releases); the
 // locks stay as they are.
 void release_all_keys(KeyboardState& state);
-
-// The shift-state byte the keyboard's keys and locks give now (0040:0017 without the Insert
-// bit).
-uint8_t held_shift_byte(const KeyboardState& state);
-
-// True for the keys that only change the shift state: Shift, Ctrl, Alt and the locks.
-bool is_modifier_key(uint8_t key);

@@ -65,6 +65,7 @@ const char* open_linux_session() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     session_state.open = true;
     session_state.input.clear();
+    session_state.type_ahead = TypeAhead{};
 
     // A virtual console is read as key codes and sent no query: its answers would arrive as
     // key codes. Where it refuses key codes it is a terminal like the others, its own shift

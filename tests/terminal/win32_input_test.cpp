@@ -10,6 +10,7 @@
 
 #include "console/linux/terminal/input_decode.h"
 #include "console/linux/terminal/keyboard_layout.h"
+#include "console/pc_keyboard.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<Key> keys_of(const std::string& bytes, size_t* left) {
         if (!input.has_event) {
             continue;
         }
-        const BiosKey key = terminal_bios_key(keyboard, input);
+        const BiosKey key = apply_key_event(keyboard, input.event).key;
         if (key.is_key) {
             keys.push_back(Key{key.word, key.shift_byte});
         }

@@ -1,4 +1,4 @@
-// From a terminal's pending bytes to queued key words, and the terminal's start and end.
+// From a terminal's pending bytes to typed-ahead key words, and the terminal's start and end.
 #include "console/linux/terminal/terminal_keys.h"
 
 #include <stdlib.h>
@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "console/linux/input_wait.h"
-#include "console/linux/key_queue.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/terminal/input_decode.h"
 #include "console/linux/terminal/keyboard_modes.h"
 #include "console/linux/terminal/layout_sources.h"
 #include "console/linux/timers.h"
+#include "console/linux/window_size.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ void decode_input(bool complete) {
             continue;
         }
         const KeyEvent& event = input.event;
-        BiosKey key = terminal_bios_key(terminal_state.keyboard, input);
+        BiosKey key = apply_key_event(session_state.keyboard, event).key;
         if (terminal_state.shift_byte_source && event.action != KeyAction::kRelease) {
             const uint8_t shift_byte = terminal_state.shift_byte_source(key.shift_byte);
             const uint16_t word = bios_key_word(event.key, shift_byte);
             key = BiosKey{word != 0, word, shift_byte};
         }
-        queue_key(key);
+        type_session_key(key);
     }
     pending.erase(pending.begin(), pending.begin() + long(used));
 }
@@ -51,6 +51,7 @@ void decode_input(bool complete) {
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = run_layout_choice(on_virtual_console).layout;
+    session_state.keyboard = KeyboardState{};
     terminal_state.kitty = false;
     terminal_state.win32_input = false;
     write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
