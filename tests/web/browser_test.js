@@ -121,6 +121,23 @@ test("layouts: the key's place counts, not what the layout prints on it", async 
   }
 });
 
+test("a Shift held when the window lost the keyboard counts as released", async () => {
+  // Left Shift down, then the user switches to another window, lets go of Shift there and
+  // comes back: the keyup goes to the other window.
+  let row = null;
+  const result = await runWith("lost", async () => {
+    await qmk.down("ShiftLeft");
+    await qmk.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    qmk.held.delete("ShiftLeft");
+    await qmk.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await qmk.chord(["ShiftRight"], "KeyA");
+    row = (await qmk.waitForScreen("(R_Shift)")).find((line) => line.includes("New Hot Key"));
+    await qmk.press("F10");
+  });
+  assert.ok(row.includes("(R_Shift) A") && !row.includes("L_Shift"), row);
+  assert.deepEqual(hotKeyOf(result.files["QM.EXE"]), [0x1E, 0x01]);
+});
+
 test("F10 writes the five bytes and keeps the previous file as the backup", async () => {
   const previous = makeTarget();
   const result = await runWith("write", async () => {
