@@ -49,7 +49,7 @@ struct BiosKey {
 
 // What one event gives.
 struct KeyEventResult {
-    BiosKey key;  // a modifier or lock key's own event: no key, shift byte 0
+    BiosKey key;         // a modifier or lock key's own event: no key, shift byte 0
     bool locks_changed;  // a lock went on or off: a host that shows the locks follows
 };
 

@@ -245,16 +245,26 @@ struct NamedKey {
     uint8_t key;
 };
 constexpr NamedKey kRecordedKeys[] = {
-    {"Shift_L", kKeyLeftShift},     {"Shift_R", kKeyRightShift},
-    {"Control_L", kKeyCtrl},        {"Control_R", kKeyRightCtrl},
-    {"Alt_L", kKeyAlt},             {"Alt_R", kKeyRightAlt},
-    {"Caps_Lock", kKeyCapsLock},    {"Num_Lock", kKeyNumLock},
-    {"Scroll_Lock", kKeyScrollLock}, {"Home", kKeyGreyHome},
-    {"Up", kKeyGreyUp},             {"Prior", kKeyGreyPageUp},
-    {"Left", kKeyGreyLeft},         {"Right", kKeyGreyRight},
-    {"End", kKeyGreyEnd},           {"Down", kKeyGreyDown},
-    {"Next", kKeyGreyPageDown},     {"Insert", kKeyGreyInsert},
-    {"Delete", kKeyGreyDelete},     {"KP_Enter", kKeyKeypadEnter},
+    {"Shift_L", kKeyLeftShift},
+    {"Shift_R", kKeyRightShift},
+    {"Control_L", kKeyCtrl},
+    {"Control_R", kKeyRightCtrl},
+    {"Alt_L", kKeyAlt},
+    {"Alt_R", kKeyRightAlt},
+    {"Caps_Lock", kKeyCapsLock},
+    {"Num_Lock", kKeyNumLock},
+    {"Scroll_Lock", kKeyScrollLock},
+    {"Home", kKeyGreyHome},
+    {"Up", kKeyGreyUp},
+    {"Prior", kKeyGreyPageUp},
+    {"Left", kKeyGreyLeft},
+    {"Right", kKeyGreyRight},
+    {"End", kKeyGreyEnd},
+    {"Down", kKeyGreyDown},
+    {"Next", kKeyGreyPageDown},
+    {"Insert", kKeyGreyInsert},
+    {"Delete", kKeyGreyDelete},
+    {"KP_Enter", kKeyKeypadEnter},
     {"KP_Divide", kKeyKeypadSlash},
 };
 
@@ -294,7 +304,8 @@ TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
         for (std::string name; std::getline(parts, name, '+');) {
             names.push_back(name);
         }
-        for (const ModifierReports reports : {ModifierReports::kWithEachEvent, ModifierReports::kNone}) {
+        for (const ModifierReports reports :
+             {ModifierReports::kWithEachEvent, ModifierReports::kNone}) {
             KeyboardState state = {reports, 0, 0, 0, 0};
             uint8_t modifiers = 0;
             for (size_t i = 0; i + 1 < names.size(); ++i) {
@@ -304,7 +315,9 @@ TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
                     apply_key_event(state, KeyEvent{key, 0, R});
                     continue;
                 }
-                modifiers |= names[i][0] == 'S' ? kModShift : names[i][0] == 'C' ? kModCtrl : kModAlt;
+                modifiers |= names[i][0] == 'S'   ? kModShift
+                             : names[i][0] == 'C' ? kModCtrl
+                                                  : kModAlt;
                 apply_key_event(state, KeyEvent{key, modifiers, P});
             }
             const uint8_t pressed = recorded_key(names.back(), scan);

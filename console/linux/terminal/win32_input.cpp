@@ -30,7 +30,8 @@ constexpr uint32_t kScanCodeLast = 88;
 // scan code (its id with kEnhancedKeyBit): keypad Enter, right Ctrl, keypad slash, Print
 // Screen, right Alt, the grey cursor and editing keys. Num Lock (69) is Num Lock with the
 // flag too.
-constexpr uint8_t kEnhancedScanCodes[] = {28, 29, 53, 55, 56, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+constexpr uint8_t kEnhancedScanCodes[] = {28, 29, 53, 55, 56, 71, 72, 73,
+                                          75, 77, 79, 80, 81, 82, 83};
 
 // The record's fields, or false where the bytes are not six decimal fields at most.
 bool parse_record(const uint8_t* p, size_t n, uint32_t (&fields)[kWin32FieldCount]) {

@@ -1,8 +1,8 @@
 // The console's key codes to the PC keyboard's key events.
 #include "console/linux/vt/console_keyboard.h"
 
-#include "console/linux/vt/console_shift_bits.h"
 #include "console/keyboard.h"
+#include "console/linux/vt/console_shift_bits.h"
 
 namespace {
 
