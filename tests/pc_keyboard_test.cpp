@@ -123,35 +123,52 @@ int scan_code_read(uint16_t word) {
     return (word >> 8) != 0 ? word >> 8 : -1;
 }
 
-// Every row of the recording made in DOSBox (tests/dos/dosbox_tests.py keys): the table
-// gives the key the BIOS gave, by scan code, or no key where it gave none. The character
-// byte may differ where the recording pressed the separate cursor keys, which a terminal
-// does not tell from the keypad.
-TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
+// A row of the recording made in DOSBox (tests/dos/dosbox_tests.py keys) where DOSBox's BIOS
+// answered as the PC's: rows marked reserved (DOSBox keeps the combination) or differs
+// (DOSBox's BIOS gives another key there than the PC's) are left out.
+struct RecordedRow {
+    std::string line;
+    std::string combo;  // the keys pressed, X key names joined by +
+    unsigned scan;      // the key's scan code
+    unsigned held;      // the shift-state byte of the locks and modifiers held
+    uint16_t word;      // what int 16h AH=00h returned, 0 for no key
+};
+
+std::vector<RecordedRow> recorded_rows() {
+    std::vector<RecordedRow> rows;
     std::ifstream file(QMK_BIOS_KEY_WORDS_FILE);
-    ASSERT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
-    int rows = 0;
+    EXPECT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
         std::istringstream fields(line);
-        std::string combo, word, mark;
-        unsigned scan = 0, held = 0, read = 0;
-        fields >> combo >> std::hex >> scan >> held >> read >> word;
-        ASSERT_FALSE(fields.fail()) << line;
-        // Rows marked "differs": DOSBox's BIOS gives another key there than the PC's.
+        RecordedRow row = {line, "", 0, 0, 0};
+        std::string word, mark;
+        unsigned read = 0;
+        fields >> row.combo >> std::hex >> row.scan >> row.held >> read >> word;
+        EXPECT_FALSE(fields.fail()) << line;
         fields >> mark;
         if (word == "reserved" || mark == "differs") {
             continue;
         }
-        ++rows;
-        const uint16_t bios = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
-        EXPECT_EQ(scan_code_read(bios_key_word(uint8_t(scan), uint8_t(held))), scan_code_read(bios))
-            << line;
+        row.word = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
+        rows.push_back(row);
     }
-    EXPECT_GT(rows, 0) << "no rows read";
+    EXPECT_GT(rows.size(), 400u) << "rows read";
+    return rows;
+}
+
+// Every recorded row: the table gives the key the BIOS gave, by scan code, or no key where it
+// gave none. The character byte may differ where the recording pressed the separate cursor
+// keys, which a terminal does not tell from the keypad.
+TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
+    for (const RecordedRow& row : recorded_rows()) {
+        EXPECT_EQ(scan_code_read(bios_key_word(uint8_t(row.scan), uint8_t(row.held))),
+                  scan_code_read(row.word))
+            << row.line;
+    }
 }
 
 struct SequenceCase {
@@ -283,24 +300,9 @@ uint8_t recorded_key(const std::string& name, unsigned scan) {
 // BIOS's, the key read is its key, and the enhanced keyboard's own keys give the BIOS's whole
 // word, the separate cursor keys' character bytes included.
 TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
-    std::ifstream file(QMK_BIOS_KEY_WORDS_FILE);
-    ASSERT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
-    int rows = 0;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        std::string combo, word, mark;
-        unsigned scan = 0, held = 0, read = 0;
-        fields >> combo >> std::hex >> scan >> held >> read >> word >> mark;
-        if (word == "reserved" || mark == "differs") {
-            continue;
-        }
-        ++rows;
+    for (const RecordedRow& row : recorded_rows()) {
         std::vector<std::string> names;
-        std::istringstream parts(combo);
+        std::istringstream parts(row.combo);
         for (std::string name; std::getline(parts, name, '+');) {
             names.push_back(name);
         }
@@ -320,17 +322,15 @@ TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
                                                   : kModAlt;
                 apply_key_event(state, KeyEvent{key, modifiers, P});
             }
-            const uint8_t pressed = recorded_key(names.back(), scan);
+            const uint8_t pressed = recorded_key(names.back(), row.scan);
             const BiosKey key = apply_key_event(state, KeyEvent{pressed, modifiers, P}).key;
-            const uint16_t bios = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
-            EXPECT_EQ(scan_code_read(key.word), scan_code_read(bios)) << line;
+            EXPECT_EQ(scan_code_read(key.word), scan_code_read(row.word)) << row.line;
             if (pressed & kEnhancedKeyBit) {
-                EXPECT_EQ(key.word, bios) << line;
+                EXPECT_EQ(key.word, row.word) << row.line;
             }
-            EXPECT_EQ(key.shift_byte, held) << line;
+            EXPECT_EQ(key.shift_byte, row.held) << row.line;
         }
     }
-    EXPECT_GT(rows, 400) << "rows read";
 }
 
 struct StateCase {
