@@ -104,6 +104,10 @@ void close_linux_session() {
 }
 
 void poll_session_keys() {
+    if (keyboard_lost) {
+        keyboard_lost = 0;
+        release_all_keys(session_state.keyboard);
+    }
     read_available_input(input_noise_length);
     if (console_keys) {
         poll_console_keys();
