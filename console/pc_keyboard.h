@@ -29,15 +29,21 @@ enum class ModifierReports : uint8_t {
     kNone,           // nowhere: they are the modifier keys held (the Linux console's key codes)
 };
 
+// The three locks' bits of the shift-state byte.
+constexpr uint8_t kLockBits = kScrollLockBit | kNumLockBit | kCapsLockBit;
+
 // The PC keyboard between events, as the BIOS keeps it at 0040:0017: the sides of Shift,
 // Ctrl and Alt held, and the three locks. One per key source; zero-initialised it is a
-// source that reports the modifiers with each event, every key up and every lock off.
+// source that reports the modifiers with each event and the locks only once seen reporting
+// them (the browser), every key up and every lock off.
 struct KeyboardState {
     ModifierReports reports;
     uint8_t sides_held;      // one bit for each side of Shift, Ctrl and Alt down
     uint8_t locks;           // kScrollLockBit, kNumLockBit and kCapsLockBit of those on
     uint8_t lock_keys_down;  // the same bits for the lock keys down (repeats do not toggle)
-    uint8_t locks_reported;  // the same bits for the locks the source has reported on
+    // The same bits for the locks the source reports: those it has reported on, or all of
+    // them from the start where its events report every lock (a terminal's protocols).
+    uint8_t locks_reported;
 };
 
 // A BIOS key that an event gives.

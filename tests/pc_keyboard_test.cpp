@@ -336,6 +336,7 @@ TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
 struct StateCase {
     const char* what;
     ModifierReports reports;
+    uint8_t locks_reported;        // from the start
     std::vector<KeyEvent> events;  // applied in order from a fresh state; kKeyNone with
                                    // action kRepeat: the source lost the keyboard
     uint16_t word;                 // of the last event
@@ -351,66 +352,89 @@ TEST(ApplyKeyEvent, LostReleasesAndLateLockReports) {
     constexpr ModifierReports E = ModifierReports::kWithEachEvent;
     constexpr ModifierReports K = ModifierReports::kNone;
     constexpr uint8_t S = kModShift, C = kModCtrl, A = kModAlt;
+    constexpr uint8_t kNoLocks = 0;
     const StateCase cases[] = {
         {"left Shift held across a lost keyboard, then right Shift+A",
          E,
+         kNoLocks,
          {{kKeyLeftShift, S, P}, kLost, {kKeyRightShift, S, P}, {30, S, P}},
          0x1E41,
          RS},
         {"the same where the source reports no modifiers (the console's stop and continue)",
          K,
+         kNoLocks,
          {{kKeyLeftShift, 0, P}, kLost, {kKeyRightShift, 0, P}, {30, 0, P}},
          0x1E41,
          RS},
         {"a Shift release that never came: the next key without Shift",
          E,
+         kNoLocks,
          {{kKeyLeftShift, S, P}, {30, 0, P}},
          0x1E61,
          0},
         {"... and a right Shift+A after it is right Shift alone",
          E,
+         kNoLocks,
          {{kKeyLeftShift, S, P}, {30, 0, P}, {kKeyRightShift, S, P}, {30, S, P}},
          0x1E41,
          RS},
-        {"a Ctrl release that never came", E, {{kKeyRightCtrl, C, P}, {45, 0, P}}, 0x2D78, 0},
+        {"a Ctrl release that never came",
+         E,
+         kNoLocks,
+         {{kKeyRightCtrl, C, P}, {45, 0, P}},
+         0x2D78,
+         0},
         {"an Alt release that never came, Ctrl still reported",
          E,
+         kNoLocks,
          {{kKeyCtrl, C, P}, {kKeyAlt, C | A, P}, {20, C, P}},
          0x1414,
          CTRL},
         {"right Alt kept by its report while left Alt's release is lost",
          E,
+         kNoLocks,
          {{kKeyAlt, A, P}, {kKeyRightAlt, A, P}, {kKeyAlt, A, R}, {45, A, P}},
          0x2D00,
          ALT},
         {"a lock key's release lost: its next press still toggles after a lost keyboard",
          E,
+         kNoLocks,
          {{kKeyCapsLock, 0, P}, kLost, {kKeyCapsLock, 0, P}, {30, 0, P}},
          0x1E61,
          0},
         {"a lock toggled by its key while not reported",
          E,
+         kNoLocks,
          {{kKeyCapsLock, 0, P}, {kKeyCapsLock, 0, R}, {30, 0, P}},
          0x1E41,
          CAPS},
         {"a lock reported late: on before the source was watched, then reported",
          E,
+         kNoLocks,
          {{30, 0, P}, {31, kModNumLock, P}, {kKeyHome, kModNumLock, P}},
          0x4737,
          NUM},
         {"a lock reported late: toggled on by its key, then reported off",
          E,
+         kNoLocks,
          {{kKeyScrollLock, 0, P}, {kKeyScrollLock, 0, R}, {30, kModScrollLock, P}, {30, 0, P}},
+         0x1E61,
+         0},
+        {"a source that reports every lock: a lock key's press is what the next event says",
+         E,
+         kLockBits,
+         {{kKeyCapsLock, 0, P}, {30, 0, P}},
          0x1E61,
          0},
         {"the locks stay when the keyboard is lost",
          K,
+         kNoLocks,
          {{kKeyNumLock, 0, P}, {kKeyNumLock, 0, R}, kLost, {kKeyHome, 0, P}},
          0x4737,
          NUM},
     };
     for (const StateCase& c : cases) {
-        KeyboardState state = {c.reports, 0, 0, 0, 0};
+        KeyboardState state = {c.reports, 0, 0, 0, c.locks_reported};
         BiosKey last = {};
         for (const KeyEvent& e : c.events) {
             if (e.key == kKeyNone && e.action == KeyAction::kRepeat) {

@@ -124,7 +124,7 @@ std::vector<KeyEvent> decode_one_at_a_time(const uint8_t* data, size_t size) {
 }
 
 void check_bios_keys(const std::vector<KeyEvent>& events) {
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     for (size_t i = 0; i < events.size(); ++i) {
         const BiosKey key = apply_key_event(keyboard, events[i]).key;
         if (key.shift_byte & 0x80) {
@@ -143,7 +143,7 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
 void check_terminal_keys(const uint8_t* data, size_t size) {
     std::vector<TerminalInput> inputs;
     decode_terminal_input(data, size, true, layout, inputs);
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].has_event) {
             continue;

@@ -40,7 +40,7 @@ std::vector<Key> keys_of(const std::string& bytes, size_t* left) {
     const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size(), true, kUsLayout, inputs);
     *left = bytes.size() - used;
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     std::vector<Key> keys;
     for (const TerminalInput& input : inputs) {
         if (!input.has_event) {

@@ -9,6 +9,14 @@
 
 #include "console/linux/terminal/key_decoder.h"
 #include "console/linux/terminal/keyboard_query.h"
+#include "console/pc_keyboard.h"
+
+// The PC keyboard as a terminal's key events build it from the start: Shift, Ctrl and Alt
+// with each event, and the locks too (the protocols that send lock keys, kitty's and Windows
+// Terminal's, report the locks with every event; the others report none and send no lock
+// keys).
+constexpr KeyboardState kTerminalKeyboardStart = {ModifierReports::kWithEachEvent, 0, 0, 0,
+                                                  kLockBits};
 
 // A key event, or a sequence that answers the keyboard query. Sequences that are neither
 // (other replies, keys the PC does not have) give nothing.

@@ -51,7 +51,7 @@ void decode_input(bool complete) {
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = run_layout_choice(on_virtual_console).layout;
-    session_state.keyboard = KeyboardState{};
+    session_state.keyboard = kTerminalKeyboardStart;
     terminal_state.kitty = false;
     terminal_state.win32_input = false;
     write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
