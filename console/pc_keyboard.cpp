@@ -144,6 +144,7 @@ struct ModifierKey {
     uint8_t modifier;
 };
 constexpr ModifierKey kModifierKeys[] = {
+    // key, side and the modifier that reports it held, two to a row
     {kKeyLeftShift, kLeftShiftSide, kModShift}, {kKeyRightShift, kRightShiftSide, kModShift},
     {kKeyCtrl, kLeftCtrlSide, kModCtrl},        {kKeyRightCtrl, kRightCtrlSide, kModCtrl},
     {kKeyAlt, kLeftAltSide, kModAlt},           {kKeyRightAlt, kRightAltSide, kModAlt},
@@ -156,6 +157,7 @@ struct LockKey {
     uint8_t modifier;
 };
 constexpr LockKey kLockKeys[] = {
+    // key          lock bit        reported by
     {kKeyCapsLock, kCapsLockBit, kModCapsLock},
     {kKeyNumLock, kNumLockBit, kModNumLock},
     {kKeyScrollLock, kScrollLockBit, kModScrollLock},
@@ -167,12 +169,12 @@ uint8_t with_bit(uint8_t bits, uint8_t bit, bool on) {
 
 // The word of a key only the enhanced keyboard has (bit 7 of its id set).
 uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte) {
-    const bool ctrl_or_alt = (shift_byte & (kCtrlBit | kAltBit)) != 0;
+    const uint8_t ctrl_and_alt = shift_byte & (kCtrlBit | kAltBit);
     switch (key) {
         case kKeyPrintScreen:
-            return (shift_byte & (kCtrlBit | kAltBit)) == kCtrlBit ? kCtrlPrintScreenWord : 0;
+            return ctrl_and_alt == kCtrlBit ? kCtrlPrintScreenWord : 0;
         case kKeyKeypadSlash:
-            return ctrl_or_alt ? 0 : kKeypadSlashWord;
+            return ctrl_and_alt == 0 ? kKeypadSlashWord : 0;
         case kKeyKeypadEnter:
             return bios_key_word(kKeyEnter, shift_byte);
         case kKeyGreyHome:
@@ -200,11 +202,6 @@ uint8_t modifiers_of_sides(uint8_t sides) {
     byte |= (sides & kCtrlSides) ? kCtrlBit : 0;
     byte |= (sides & kAltSides) ? kAltBit : 0;
     return byte;
-}
-
-// A modifier key's own event: its side held or released.
-void note_modifier_key(KeyboardState& state, const ModifierKey& modifier, bool down) {
-    state.sides_held = with_bit(state.sides_held, modifier.side, down);
 }
 
 // A lock key's own event: a press of the key that is up toggles its lock.
@@ -277,7 +274,7 @@ KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {
     bool own_event = false;
     for (const ModifierKey& modifier : kModifierKeys) {
         if (event.key == modifier.key) {
-            note_modifier_key(state, modifier, down);
+            state.sides_held = with_bit(state.sides_held, modifier.side, down);
             own_event = true;
         }
     }
