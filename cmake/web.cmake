@@ -115,6 +115,7 @@ set(QMK_WEB_SCRIPTS
   ${QMK_WEB_WASM_SCRIPT}
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js
+  ${PROJECT_SOURCE_DIR}/web/reader.js
   ${PROJECT_SOURCE_DIR}/web/speaker.js
   ${PROJECT_SOURCE_DIR}/web/files.js
   ${QMK_WEB_PROGRAM_SCRIPT}

@@ -41,6 +41,8 @@ function makeProgram(page) {
 
 const qmkPage = {
   screen: null,
+  // The screen for a screen reader (a ScreenReading).
+  reader: null,
   speaker: new Speaker(),
   keyEvents: [],  // packed key events (and LostKeyboard) not yet taken by the program
   wakeProgram: null,  // resolves the program's wait for a key event
@@ -99,8 +101,11 @@ const qmkPage = {
   },
 
   // Hooks of the program (console/web, runtime/web).
-  drawScreen(cells, pixels, palette) { this.screen.draw(cells, pixels, palette); },
-  placeCursor(row, column) { this.screen.placeCursor(row, column); },
+  drawScreen(cells, pixels, palette) {
+    this.screen.draw(cells, pixels, palette);
+    this.reader.changed();
+  },
+  placeCursor(row, column) { this.screen.placeCursor(row, column); this.reader.changed(); },
   takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
   keyEventArrival() {
     if (this.keyEvents.length) return Promise.resolve();
@@ -152,6 +157,8 @@ function showEnding(target, status) {
   elements.endingText.textContent = text;
   elements.ending.hidden = false;
   elements.opening.hidden = false;
+  qmkPage.reader.say(elements.messages.textContent + text);
+  elements.opening.querySelector("button:not([hidden])").focus();
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   }
@@ -202,10 +209,12 @@ function fitScreen() {
 
 function startPage() {
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
-                    "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys"]) {
+                    "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys", "rows", "said",
+                    "alert"]) {
     elements[id] = document.getElementById(id);
   }
   qmkPage.screen = new TextScreen(elements.canvas);
+  qmkPage.reader = new ScreenReading(qmkPage.screen, elements.rows, elements.said, elements.alert);
   elements.keptKeys.textContent = KeptKeysNote;
   if (!window.showDirectoryPicker) {
     elements.openFolder.hidden = true;
