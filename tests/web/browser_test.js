@@ -121,15 +121,19 @@ test("layouts: the key's place counts, not what the layout prints on it", async 
   }
 });
 
-test("a Shift held when the window lost the keyboard counts as released", async () => {
-  // Left Shift down, then the user switches to another window, lets go of Shift there and
-  // comes back: the keyup goes to the other window.
+test("a Shift held when the page lost the keyboard counts as released", async () => {
+  // Left Shift down, then the user switches to another tab, lets go of Shift there and
+  // comes back: the keyup goes to the other tab.
   let row = null;
   const result = await runWith("lost", async () => {
     await qmk.down("ShiftLeft");
-    await qmk.page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await qmk.page.waitForFunction(() => !document.hasFocus());
     qmk.held.delete("ShiftLeft");
-    await qmk.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await qmk.page.bringToFront();
+    await qmk.page.waitForFunction(() => document.hasFocus());
+    await other.close();
     await qmk.chord(["ShiftRight"], "KeyA");
     row = (await qmk.waitForScreen("(R_Shift)")).find((line) => line.includes("New Hot Key"));
     await qmk.press("F10");
