@@ -1,9 +1,8 @@
 // qmk.html in headless Chromium: the combination table of docs/terminal.md and two foreign
 // layouts give the hot keys a PC gives, and a Shift released in another tab is released;
-// the whole run on origin private folders (the Write,
-// its backup, refusals, Esc, a changed QM.EXE, names in any case, load messages, failed
-// writes that leave both files as they were); the download path; and the drawn screen's
-// glyphs, checked in a screenshot.
+// the whole run on origin private folders (the Write, its backup, refusals, Esc, a changed
+// QM.EXE, names in any case, load messages, failed writes that leave both files as they
+// were); the download path; and the drawn screen's glyphs, checked in a screenshot.
 "use strict";
 
 const assert = require("node:assert/strict");
