@@ -1,29 +1,62 @@
 // The entry point of QMK.COM, the DOS build: "/?" prints the usage on standard output and
-// ends with errorlevel 0, any other argument prints it on standard error and ends with
-// errorlevel 1 (DOS utilities' convention); without arguments the editor runs in the
-// current directory.
+// ends with errorlevel 0; "/SHOW" prints the settings and "/SET" sets those named, without
+// the editor; a refused setting is named with its reason, and any other argument prints
+// the usage on standard error, each with errorlevel 1 (DOS utilities' convention); without
+// arguments the editor runs in the current directory.
 #include "app/command_line.h"
 #include "app/flow.h"
 #include "app/usage.h"
 #include "runtime/dos/command_tail.h"
 #include "runtime/dos/files.h"
+#include "runtime/system.h"
 
 namespace {
 
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
+// True when all `count` bytes of `text` were written to `handle`.
+bool write_whole(int handle, const char* text, int count) {
+    return sys_write(handle, reinterpret_cast<const uint8_t*>(text), uint16_t(count)) == count;
+}
+
+// The settings of QM.EXE on standard output; errorlevel 1 when they cannot be written whole.
+int print_settings() {
+    char lines[kSettingsTextSize];
+    const int length = run_show(lines, "\r\n");
+    if (length < 0) {
+        return 1;
+    }
+    if (!write_whole(kStandardOutput, lines, length)) {
+        sys_write_error(kWriteFailureLines[kWriteWriteFailed].line);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main() {
     const CommandTail* tail = dos_command_tail();
     const uint8_t length = tail->length > kLongestCommandTail ? kLongestCommandTail : tail->length;
-    const CommandAction action = parse_dos_command_tail(tail->text, length);
-    if (action == kCommandEdit) {
-        return run_qmk();
+    const Command command = read_dos_command_tail(tail->text, length);
+    switch (command.action) {
+        case kCommandEdit:
+            return run_qmk();
+        case kCommandShow:
+            return print_settings();
+        case kCommandSet:
+            return run_set(command.change);
+        case kCommandBadSetting:
+            write_whole(kStandardError, command.word, command.word_length);
+            sys_write_error(": ");
+            sys_write_error(SettingFaultReasons[command.fault]);
+            sys_write_error("\n");
+            return 1;
+        default:
+            break;
     }
-    const bool asked = action == kCommandHelp;
-    sys_write(asked ? kStandardOutput : kStandardError, reinterpret_cast<const uint8_t*>(kDosUsage),
-              sizeof kDosUsage - 1);
+    const bool asked = command.action == kCommandHelp;
+    write_whole(asked ? kStandardOutput : kStandardError, kDosUsage, sizeof kDosUsage - 1);
     return asked ? 0 : 1;
 }

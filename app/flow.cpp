@@ -1,11 +1,13 @@
-// The run from start to exit: loading and checking the target, the editor, and the
-// Write with its report.
+// The run from start to exit: loading and checking the target, the editor or the settings a
+// command line names, and the Write with its report.
 #include "app/flow.h"
 
 #include "console/display.h"
 #include "console/screen_buffer.h"
 #include "console/session.h"
 #include "editor/editor.h"
+#include "editor/settings_text.h"
+#include "editor/tables.h"
 #include "runtime/format.h"
 #include "runtime/system.h"
 #include "target/settings_block.h"
@@ -89,6 +91,25 @@ uint8_t* load_target(uint16_t* length) {
     return failure != 0 ? fail_loading(failure, size) : image;
 }
 
+// Loads the target and finds its settings block, with every check of the load. Returns the
+// image, or 0 after a message.
+uint8_t* load_checked_target(uint16_t* length, int32_t* offset) {
+    uint8_t* image = load_target(length);
+    if (image == 0) {
+        return 0;
+    }
+    *offset = find_marker(image, *length, kMarker);
+    if (*offset < 0) {
+        fail("string: %s not in file %s\n", kMarker, kTargetName);
+        return 0;
+    }
+    if (!settings_block_fits(*offset, *length)) {
+        fail("%s: settings block truncated\n", kTargetName);
+        return 0;
+    }
+    return image;
+}
+
 // Blanks the screen, parks the cursor on row 23 and gives the console back.
 void leave_editor_screen() {
     fill_cells(kBlankCell, 0, kScreenCells);
@@ -101,16 +122,10 @@ void leave_editor_screen() {
 
 int run_qmk() {
     uint16_t length = 0;
-    uint8_t* image = load_target(&length);
+    int32_t offset = 0;
+    uint8_t* image = load_checked_target(&length, &offset);
     if (image == 0) {
         return kFailureStatus;
-    }
-    const int32_t offset = find_marker(image, length, kMarker);
-    if (offset < 0) {
-        return fail("string: %s not in file %s\n", kMarker, kTargetName);
-    }
-    if (!settings_block_fits(offset, length)) {
-        return fail("%s: settings block truncated\n", kTargetName);
     }
     fill_editor_state(&editor_state, load_settings(image, offset));
 
@@ -126,5 +141,39 @@ int run_qmk() {
     }
 
     store_settings(image, offset, edited_settings(editor_state));
+    return replace_target(image, length);
+}
+
+int run_show(char* lines, const char* line_end) {
+    uint16_t length = 0;
+    int32_t offset = 0;
+    const uint8_t* image = load_checked_target(&length, &offset);
+    if (image == 0) {
+        return -1;
+    }
+    return format_settings(lines, load_settings(image, offset), line_end);
+}
+
+int run_set(const SettingsChange& change) {
+    uint16_t length = 0;
+    int32_t offset = 0;
+    uint8_t* image = load_checked_target(&length, &offset);
+    if (image == 0) {
+        return kFailureStatus;
+    }
+    SettingsBlock settings = load_settings(image, offset);
+    apply_settings_change(&settings, change);
+    const int refusal = hot_key_refusal(settings.hot_key);
+    if (refusal != kHotKeyAccepted) {
+        return fail("%s\n", RefusalMessages[refusal]);
+    }
+    uint8_t before[kSettingsBlockSize];
+    __builtin_memcpy(before, image + offset, sizeof before);
+    store_settings(image, offset, settings);
+    // A file that already holds every setting keeps its backup: writing it again would make
+    // QM.BAK a copy of the same settings and lose the earlier ones.
+    if (__builtin_memcmp(before, image + offset, sizeof before) == 0) {
+        return kSuccessStatus;
+    }
     return replace_target(image, length);
 }

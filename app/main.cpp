@@ -1,16 +1,20 @@
 // The entry point of qmk, the Linux build: reads the command line, changes into the
 // directory it names, refuses a directory where DOS could not tell the files apart, and
-// runs the editor there.
+// runs the editor there, or prints or sets the settings without it.
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/flow.h"
 #include "app/usage.h"
+#include "console/scan_codes.h"
 #include "console/session.h"
+#include "editor/settings_text.h"
+#include "editor/tables.h"
 #include "runtime/posix/dos_names.h"
 #include "runtime/posix/target_directory.h"
 #include "runtime/system.h"
@@ -40,11 +44,50 @@ int finish_output(bool written) {
     return kSuccessStatus;
 }
 
+// Adds `words` to `text` as lines of at most kTerminalWidth columns from kHelpListColumn, the
+// first line opening with `title`.
+void add_word_lines(std::string* text, const char* title, const std::vector<std::string>& words) {
+    constexpr size_t kTerminalWidth = 79;
+    std::string line = std::string(kHelpListColumn, ' ') + title;
+    for (const std::string& word : words) {
+        if (line.size() + 1 + word.size() > kTerminalWidth) {
+            *text += line + "\n";
+            line = std::string(kHelpListColumn - 1, ' ');
+        }
+        line += " " + word;
+    }
+    *text += line + "\n";
+}
+
+// The show forms of every shift and every key --set takes, in the order of the editor's
+// tables.
+std::string hot_key_names() {
+    std::vector<std::string> shifts;
+    std::vector<std::string> keys;
+    char form[kHotKeyTextSize];
+    for (int row = 0; row < kShiftNameCount; ++row) {
+        format_hot_key(form, HotKey{kKeyEsc, ShiftNameTable[row].mask});
+        shifts.push_back(std::string(form).substr(0, std::string(form).find('+')));
+    }
+    for (uint16_t scan = 0; scan < kKeyNameCount; ++scan) {
+        if (key_has_name(scan)) {
+            format_hot_key(form, HotKey{scan, 0});
+            keys.push_back(form);
+        }
+    }
+    std::string text;
+    add_word_lines(&text, "shifts:", shifts);
+    add_word_lines(&text, "keys:", keys);
+    return text;
+}
+
 // The usage line, the help text, and last the keyboard layout that keys will be read with
 // and where that choice came from, so that a wrong guess shows before the editor starts.
 int print_help() {
     bool written = write_output(kUsageLine);
     written = written && write_output(kHelpText);
+    written = written && write_output(hot_key_names().c_str());
+    written = written && write_output(kHelpColourText);
     const char* layout = keyboard_layout_note();
     if (layout != nullptr) {
         written = written && write_output("\n") && write_output(layout) && write_output("\n");
@@ -56,10 +99,21 @@ int print_version() {
     return finish_output(write_output(kVersionLine));
 }
 
-// "qmk: <subject>: <reason>" and the usage line on standard error.
-int refuse(const std::string& subject, const char* reason) {
+// The settings of QM.EXE on standard output, and nothing else there; no terminal is used.
+int print_settings() {
+    char lines[kSettingsTextSize];
+    const int length = run_show(lines, "\n");
+    if (length < 0) {
+        return kFailureStatus;
+    }
+    return finish_output(write_output(lines));
+}
+
+// "qmk: <subject>: <reason>" and the usage line (then `more_usage`) on standard error.
+int refuse(const std::string& subject, const char* reason, const char* more_usage = "") {
     sys_write_error(("qmk: " + subject + ": " + reason + "\n").c_str());
     sys_write_error(kUsageLine);
+    sys_write_error(more_usage);
     return kFailureStatus;
 }
 
@@ -105,7 +159,18 @@ int main(int argc, char** argv) {
             return refuse(command.word, "unknown option");
         case kCommandExtraPath:
             return refuse(command.word, "one directory or QM.EXE at most");
+        case kCommandNoSetting:
+            return refuse("--set", "no SETTING named (NAME=VALUE)", kScriptUsageLines);
+        case kCommandExtraMode:
+            return refuse(command.word, "one of --show and --set at most", kScriptUsageLines);
+        case kCommandBadSetting:
+            sys_write_error((std::string("qmk: ") + command.word + ": " +
+                             SettingFaultReasons[command.fault] + "\n")
+                                .c_str());
+            return kFailureStatus;
         case kCommandEdit:
+        case kCommandShow:
+        case kCommandSet:
             break;
     }
     if (command.word != nullptr && !enter_directory(command.word)) {
@@ -113,6 +178,12 @@ int main(int argc, char** argv) {
     }
     if (!names_are_distinct()) {
         return kFailureStatus;
+    }
+    if (command.action == kCommandShow) {
+        return print_settings();
+    }
+    if (command.action == kCommandSet) {
+        return run_set(command.change);
     }
     return run_qmk();
 }

@@ -53,11 +53,14 @@ find_program(QMK_DOS_NM nm REQUIRED)
 set(QMK_DOS_STACK_SIZE 4096)
 
 # Real-mode code for a 386 (the default march emits CMOV), no PIE, nothing from a hosted
-# runtime, 4-byte stack alignment, register arguments, small code, dead code dropped at link.
+# runtime, 4-byte stack alignment, register arguments, small code, no frame pointer (EBP is
+# one more register, and no frame set up and torn down: about 4% of the code; the inline
+# assembly takes no memory operands and keeps EBP itself around BIOS calls that may clobber
+# it), dead code dropped at link.
 set(QMK_DOS_COMPILE_OPTIONS
   -m16 -march=i386 -fno-pie -fno-pic -ffreestanding -fno-exceptions -fno-rtti
   -fno-stack-protector -fcf-protection=none -fno-asynchronous-unwind-tables
-  -fno-threadsafe-statics -mpreferred-stack-boundary=2 -mregparm=3 -Os
+  -fno-threadsafe-statics -mpreferred-stack-boundary=2 -mregparm=3 -Os -fomit-frame-pointer
   -ffunction-sections -fdata-sections)
 
 set(QMK_DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../runtime/dos/com.ld)

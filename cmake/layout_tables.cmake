@@ -14,7 +14,8 @@ find_library(QMK_XKBCOMMON_LIBRARY xkbcommon)
 
 if(QMK_XKBCOMMON_INCLUDE_DIR AND QMK_XKBCOMMON_LIBRARY AND EXISTS ${QMK_XKB_RULES_LIST})
   add_executable(make_layout_tables tools/make_layout_tables.cpp)
-  target_include_directories(make_layout_tables PRIVATE ${QMK_XKBCOMMON_INCLUDE_DIR})
+  target_include_directories(make_layout_tables PRIVATE ${QMK_XKBCOMMON_INCLUDE_DIR}
+                             ${PROJECT_SOURCE_DIR})
   target_link_libraries(make_layout_tables PRIVATE ${QMK_XKBCOMMON_LIBRARY})
   # In a sanitizer build the generator is instrumented too: what libxkbcommon keeps until
   # the process ends is no leak of qmk's.

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "editor/editor.h"
+#include "editor/tables.h"
 #include "tests/fake_pc.h"
 #include "tests/fake_system.h"
 #include "tests/shift_bits.h"
@@ -251,6 +255,177 @@ TEST_F(Flow, EveryWriteFailurePrintsItsLinesAfterTheConsoleIsClosed) {
         EXPECT_EQ(fake_system::sys.replaced_image, edited);
         EXPECT_EQ(fake_pc::pc.cursor_row, 23);
     }
+}
+
+// --- Without the editor: the settings shown and set --------------------------------------
+
+// The settings that `words` name after --set, as the command line reads them.
+SettingsChange change_of(const std::vector<std::string>& words) {
+    std::vector<const char*> arguments = {"--set"};
+    for (const std::string& word : words) {
+        arguments.push_back(word.c_str());
+    }
+    const Command command = parse_command_line(int(arguments.size()), arguments.data());
+    EXPECT_EQ(command.action, kCommandSet);
+    return command.change;
+}
+
+// run_show's lines, or its status as "-1".
+std::string show() {
+    char lines[kSettingsTextSize];
+    const int length = run_show(lines, "\n");
+    return length < 0 ? "-1" : std::string(lines, size_t(length));
+}
+
+TEST_F(Flow, ShowAndSetCheckTheFileAsTheEditorDoes) {
+    for (const LoadFailure& failure : kLoadFailures) {
+        SCOPED_TRACE(failure.what);
+        for (bool set : {false, true}) {
+            SetUp();
+            failure.arrange();
+            fake_system::put_file("QM.BAK", {1, 2, 3});
+            const auto files_before = fake_system::sys.files;
+            if (set) {
+                EXPECT_EQ(run_set(change_of({"text=2,15"})), 1);
+            } else {
+                EXPECT_EQ(show(), "-1");
+            }
+            EXPECT_EQ(errors(), failure.message);
+            EXPECT_EQ(fake_system::sys.files, files_before);
+            EXPECT_TRUE(fake_pc::pc.calls.empty()) << "the console was used";
+        }
+    }
+}
+
+TEST_F(Flow, ShowPrintsTheSettingsWithoutTheConsole) {
+    fake_system::put_file("QM.EXE", make_target(3000, 1000, {0x1E, 0x70, 0x4F, 0x4C, 0x21}));
+    EXPECT_EQ(show(), "hot-key=R_Shift+Num+Keypad5\ntext=1,14\nhighlight=7,0\nstatus=4,15\n");
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(fake_pc::pc.calls.empty());
+    const std::vector<std::string> expected_log = {"open QM.EXE", "close QM.EXE"};
+    EXPECT_EQ(fake_system::sys.log, expected_log);
+}
+
+TEST_F(Flow, SetWritesTheNamedSettingsOnlyWithTheEditorsWrite) {
+    const Bytes image = make_target(5000, 3000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
+    fake_system::put_file("QM.EXE", image);
+    fake_system::put_file("QM.BAK", {7});
+    EXPECT_EQ(run_set(change_of({"status=0,7", "hot-key=ctrl+alt+f1"})), 0);
+    EXPECT_EQ(errors(), "");
+    EXPECT_TRUE(fake_pc::pc.calls.empty());
+    Bytes expected = image;
+    expected[3016] = 0x07;
+    expected[3017] = 59;
+    expected[3018] = CTRL | ALT;
+    EXPECT_EQ(file("QM.EXE"), expected);
+    EXPECT_EQ(file("QM.BAK"), image);
+    const std::vector<std::string> expected_log = {"open QM.EXE", "close QM.EXE", "replace"};
+    EXPECT_EQ(fake_system::sys.log, expected_log);
+}
+
+TEST_F(Flow, SetWritesNothingWhenEverySettingIsInPlace) {
+    const Bytes image = make_target(5000, 3000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"hot-key=Alt+Q", "text=1,14", "highlight=7,0", "status=4,15"},
+          std::vector<std::string>{"TEXT=1,14"}}) {
+        SetUp();
+        fake_system::put_file("QM.EXE", image);
+        fake_system::put_file("QM.BAK", {7});
+        EXPECT_EQ(run_set(change_of(words)), 0);
+        EXPECT_EQ(errors(), "");
+        EXPECT_EQ(file("QM.EXE"), image);
+        EXPECT_EQ(file("QM.BAK"), (Bytes{7}));
+        const std::vector<std::string> expected_log = {"open QM.EXE", "close QM.EXE"};
+        EXPECT_EQ(fake_system::sys.log, expected_log);
+    }
+}
+
+struct RefusalCase {
+    uint8_t mask;
+    uint8_t scan;
+    const char* form;
+    int refusal;
+};
+
+TEST_F(Flow, SetRefusesTheHotKeysF10Refuses) {
+    const RefusalCase cases[] = {
+        // mask  scan form       refusal
+        {0, 16, "Q", 0},         {ALT, 20, "Alt+T", 1},   {ALT, 31, "Alt+S", 2},
+        {CTRL, 46, "Ctrl+C", 3}, {CTRL, 32, "Ctrl+D", 4}, {CTRL, 18, "Ctrl+E", 5},
+        {CTRL, 19, "Ctrl+R", 6}, {CTRL, 31, "Ctrl+S", 7}, {CTRL, 45, "Ctrl+X", 8},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.form);
+        // The key named, and the file's own key when only a colour is named.
+        for (bool named : {true, false}) {
+            SetUp();
+            const Bytes image = make_target(
+                900, 100,
+                {0x1E, 0x70, 0x4F, named ? uint8_t(16) : c.scan, named ? uint8_t(ALT) : c.mask});
+            fake_system::put_file("QM.EXE", image);
+            fake_system::put_file("QM.BAK", {7});
+            const SettingsChange change =
+                named ? change_of({std::string("hot-key=") + c.form}) : change_of({"text=2,2"});
+            EXPECT_EQ(run_set(change), 1);
+            EXPECT_EQ(errors(), std::string(RefusalMessages[c.refusal]) + "\n");
+            EXPECT_EQ(file("QM.EXE"), image);
+            EXPECT_EQ(file("QM.BAK"), (Bytes{7}));
+            EXPECT_TRUE(fake_system::sys.replaced_image.empty());
+        }
+    }
+    // The same keys with anything more are accepted, as F10 accepts them.
+    SetUp();
+    fake_system::put_file("QM.EXE", make_target(900, 100));
+    EXPECT_EQ(run_set(change_of({"hot-key=Ctrl+Alt+T"})), 0);
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(Flow, SetReportsAFailedWriteAsTheEditorDoes) {
+    for (const WriteFailureCase& failure : kWriteFailures) {
+        SetUp();
+        fake_system::sys.replace_report = failure.report;
+        const Bytes image = make_target(3000, 1000);  // Alt+Q
+        fake_system::put_file("QM.EXE", image);
+        EXPECT_EQ(run_set(change_of({"hot-key=Alt+X"})), 1) << failure.lines;
+        EXPECT_EQ(errors(), failure.lines);
+        Bytes alt_x = image;
+        alt_x[1014 + 3] = kScanX;
+        EXPECT_EQ(fake_system::sys.replaced_image, alt_x) << failure.lines;
+        EXPECT_TRUE(fake_pc::pc.calls.empty());
+    }
+}
+
+// Every pair the editor can capture: its --show lines, given back word by word to --set on
+// a file with other settings, make that file the shown one, byte for byte.
+TEST_F(Flow, ShownSettingsGivenToSetMakeTheSameFile) {
+    int refused = 0;
+    for (uint16_t scan = 0; scan < kKeyNameCount; ++scan) {
+        if (!key_has_name(scan)) {
+            continue;
+        }
+        for (uint8_t mask = 1; mask < 0x80; ++mask) {
+            SetUp();
+            const Bytes shown_file = make_target(600, 200, {0x1E, 0x70, 0x4F, uint8_t(scan), mask});
+            fake_system::put_file("QM.EXE", shown_file);
+            std::istringstream lines(show());
+            std::vector<std::string> words;
+            for (std::string line; std::getline(lines, line);) {
+                words.push_back(line);
+            }
+            ASSERT_EQ(words.size(), 4u);
+            SetUp();
+            fake_system::put_file("QM.EXE", make_target(600, 200, {0x07, 0x07, 0x07, 1, 0x40}));
+            const int status = run_set(change_of(words));
+            if (hot_key_refusal(HotKey{scan, mask}) != kHotKeyAccepted) {
+                EXPECT_EQ(status, 1) << words[0];
+                ++refused;
+                continue;
+            }
+            ASSERT_EQ(status, 0) << words[0] << ": " << errors();
+            ASSERT_EQ(file("QM.EXE"), shown_file) << words[0];
+        }
+    }
+    EXPECT_EQ(refused, 8);  // Quillmar's own keys: Alt+T, Alt+S, Ctrl+C, D, E, R, S, X
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "console/scan_codes.h"
+
 namespace {
 
 // The main block's scan codes; an evdev key code is the scan code plus 8 in X terms.
@@ -32,7 +34,7 @@ std::vector<int> main_block_keys() {
         keys.push_back(scan);
     for (int scan = 43; scan <= 53; ++scan)
         keys.push_back(scan);
-    keys.push_back(86);
+    keys.push_back(kKeyIsoExtra);
     return keys;
 }
 constexpr int kEvdevOffset = 8;

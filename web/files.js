@@ -4,7 +4,8 @@
 //                 private folder in the tests): QM.EXE found in any case, read before the
 //                 run, and replaced in the folder on Write with QM.BAK beside it;
 //   FileTarget    a File alone (the file input, a dropped file): read before the run; the
-//                 Write downloads the new QM.EXE and the previous file as QM.BAK.
+//                 Write asks the browser to download the new QM.EXE and then the previous
+//                 file as QM.BAK (whether the browser kept them, the page cannot know).
 //
 // Both give the program the same calls: found(), size(), bytes(), loadReason() after
 // load(), and replace(image) resolving to a report {failure, file, reason} in the terms of
@@ -263,8 +264,8 @@ class FolderTarget extends LoadedTarget {
 }
 
 class FileTarget extends LoadedTarget {
-  // `file` is a File; `download(name, bytes)` saves bytes under a name where the browser
-  // saves downloads.
+  // `file` is a File; `download(name, bytes)` asks the browser to save bytes under a name
+  // where it saves downloads, and resolves once the next download may start.
   constructor(file, download) {
     super();
     this.file = file;
@@ -280,8 +281,8 @@ class FileTarget extends LoadedTarget {
   async replace(image) {
     const target = isDosName(this.file.name, TargetName) ? this.file.name : TargetName;
     const backup = nameInCaseOf(target, BackupName);
-    this.download(target, image);
-    this.download(backup, this.content);
+    await this.download(target, image);
+    await this.download(backup, this.content);
     this.written = { folder: false, target, backup };
     return failed(WriteFailure.complete, null, null);
   }

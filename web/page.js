@@ -58,7 +58,7 @@ const qmkPage = {
 
   // Opens QM.EXE as a File; the Write downloads.
   openFile(file) {
-    return this.run(new FileTarget(file, downloadBytes));
+    return this.run(new FileTarget(file, offerDownload));
   },
 
   // The screen's characters as 25 strings of code page 437 codes.
@@ -79,6 +79,8 @@ const qmkPage = {
     const loaded = target.load();
     const programMade = makeProgram(this);
     elements.messages.textContent = "";
+    for (const link of elements.saveLinks.querySelectorAll("a")) URL.revokeObjectURL(link.href);
+    elements.saveLinks.textContent = "";
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
@@ -149,10 +151,11 @@ function showEnding(target, status) {
     text = `Written: ${target.written.target} in ${target.place()} holds the new settings, ` +
            `and ${target.written.backup} the previous file.`;
   } else {
-    text = `Written: your browser saved the new ${target.written.target} and the previous file ` +
-           `as ${target.written.backup} in ${target.place()}. Copy both into the folder that ` +
-           `holds Quillmar, replacing the QM.EXE there (a browser that already had a file of ` +
-           `that name may have added a number to it).`;
+    text = `The page asked your browser to download two files: check that it saved the new ` +
+           `${target.written.target} and the previous file as ${target.written.backup} in ` +
+           `${target.place()} (a browser that already had a file of that name may have added a ` +
+           `number to it), then copy both into the folder that holds Quillmar, replacing the ` +
+           `QM.EXE there. Save a missing one again here:`;
   }
   elements.endingText.textContent = text;
   elements.ending.hidden = false;
@@ -165,15 +168,21 @@ function showEnding(target, status) {
   fitScreen();
 }
 
-// Saves `bytes` as a download named `name`.
-function downloadBytes(name, bytes) {
+// WebKit keeps only the last of downloads started too close together: of two link clicks
+// in one task only the second; 2 ms apart both in 7 pairs of 10, 4 ms in 9 of 10, 5 to 50 ms
+// in all of 46 (WebKitGTK 2.50, a busy 2-core machine). 100 ms leaves a wide margin.
+const DownloadGapMs = 100;
+
+// Asks the browser to download `bytes` as `name` through a link "Save NAME" that the
+// ending keeps (until the next run) for saving the file again; resolves DownloadGapMs later.
+function offerDownload(name, bytes) {
   const link = document.createElement("a");
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
   link.download = name;
-  document.body.append(link);
+  link.textContent = `Save ${name}`;
+  elements.saveLinks.append(" ", link);
   link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  return new Promise((resolve) => setTimeout(resolve, DownloadGapMs));
 }
 
 // A dropped folder or file: a handle where the browser gives one (a folder can then be
@@ -209,8 +218,8 @@ function fitScreen() {
 
 function startPage() {
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
-                    "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys", "rows", "said",
-                    "alert"]) {
+                    "saveLinks", "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys",
+                    "rows", "said", "alert"]) {
     elements[id] = document.getElementById(id);
   }
   qmkPage.screen = new TextScreen(elements.canvas);

@@ -1,10 +1,11 @@
 // Open and close of the session, its raw mode, and the choice of its keyboard.
 //
 // Open: the found modes kept, the restore bytes armed, the handlers installed, raw mode set;
-// then a virtual console's keyboard taken as key codes, or the terminal's alternate screen and
-// keyboard query (the modes follow the answers). Close: the query's answers still on their way
-// read, the restore bytes written, the console's keyboard and the found modes given back, the
-// handlers removed.
+// then the keyboard chosen once: a virtual console's keyboard taken as key codes, or the
+// terminal's alternate screen and keyboard query (the modes follow the answers). Close: the
+// keyboard's last input read (the query's answers still on their way), the restore bytes
+// written, the keyboard given back (the console's) or let settle (the terminal's last key
+// releases), the found modes set, the handlers removed.
 #include "console/linux/linux_session.h"
 
 #include <termios.h>
@@ -25,9 +26,46 @@
 
 namespace {
 
-// True while the virtual console's key codes are the session's keyboard, false while the
-// terminal's bytes are.
-bool console_keys = false;
+// A keyboard the session reads standard input with, the same few operations whichever it is.
+struct SessionKeyboard {
+    // Takes standard input as this keyboard, the session open and raw (`found_modes`: the
+    // terminal modes to give back); false, with nothing changed, where it cannot.
+    bool (*start)(const termios& found_modes);
+    // Decodes what has arrived in the pending input into the key queue.
+    void (*poll)();
+    // How long a wait for input may last, in milliseconds (-1: no limit).
+    int (*wait_limit_ms)();
+    // The reader's bound on the pending input, for this keyboard's sequences.
+    NoiseLength noise_length;
+    // At the close, before the restore bytes are written, and after.
+    void (*before_restore)();
+    void (*after_restore)();
+};
+
+// The terminal's bytes; where standard input is a virtual console read as characters, the
+// console's own shift state joins each key.
+bool start_terminal_keys(const termios&) {
+    start_terminal_keyboard(is_virtual_console(STDIN_FILENO),
+                            console_reports_shift_state() ? console_shift_byte_with : nullptr);
+    return true;
+}
+
+void nothing_to_do() {}
+
+constexpr SessionKeyboard kConsoleKeyboard = {start_console_keyboard, poll_console_keys,
+                                              pending_input_wait_ms,  input_noise_length,
+                                              nothing_to_do,          end_console_keyboard};
+constexpr SessionKeyboard kTerminalKeyboard = {start_terminal_keys,     poll_terminal_keys,
+                                               terminal_wait_limit_ms,  input_noise_length,
+                                               read_last_query_answers, let_last_releases_settle};
+
+// The keyboards in the order they are tried: a virtual console is read as key codes and sent
+// no query (its answers would arrive as key codes); where it refuses key codes it is a
+// terminal like the others. The terminal's bytes always do.
+constexpr const SessionKeyboard* kKeyboards[] = {&kConsoleKeyboard, &kTerminalKeyboard};
+
+// The keyboard chosen when the session opened (the terminal's until then).
+const SessionKeyboard* session_keyboard = &kTerminalKeyboard;
 
 // Raw input: bytes as they come, no signals, flow control or literal-next from the keyboard
 // (Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+Z are keys); no output processing.
@@ -60,20 +98,18 @@ const char* open_linux_session() {
     }
     const termios raw = raw_modes_of(modes);
     keep_terminal_modes(modes, raw);
-    prepare_mode_bytes(KeyboardMode::kUnchanged);
+    prepare_mode_bytes(KeyboardProtocol::kNotAsked);
     install_signal_handlers();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     session_state.open = true;
     session_state.input.clear();
     session_state.type_ahead = TypeAhead{};
 
-    // A virtual console is read as key codes and sent no query: its answers would arrive as
-    // key codes. Where it refuses key codes it is a terminal like the others, its own shift
-    // state joining each key.
-    console_keys = start_console_keyboard(modes);
-    if (!console_keys) {
-        start_terminal_keyboard(is_virtual_console(STDIN_FILENO),
-                                console_reports_shift_state() ? console_shift_byte_with : nullptr);
+    for (const SessionKeyboard* keyboard : kKeyboards) {
+        if (keyboard->start(modes)) {
+            session_keyboard = keyboard;
+            break;
+        }
     }
     session_state.too_small = !window_is_large_enough();
     session_state.bell_armed = true;
@@ -87,17 +123,11 @@ void close_linux_session() {
     if (!session_state.open) {
         return;
     }
-    if (!console_keys) {
-        read_last_query_answers();
-    }
+    session_keyboard->before_restore();
     session_state.open = false;
     disarm_terminal_restore();
     write_restore_bytes();
-    if (console_keys) {
-        end_console_keyboard();
-    } else {
-        let_last_releases_settle();
-    }
+    session_keyboard->after_restore();
     set_found_modes();
     remove_signal_handlers();
     close_wake_pipe();
@@ -108,18 +138,14 @@ void poll_session_keys() {
         keyboard_lost = 0;
         release_all_keys(session_state.keyboard);
     }
-    read_available_input(input_noise_length);
-    if (console_keys) {
-        poll_console_keys();
-    } else {
-        poll_terminal_keys();
-    }
+    read_available_input(session_keyboard->noise_length);
+    session_keyboard->poll();
 }
 
 int session_wait_limit_ms() {
-    return console_keys ? pending_input_wait_ms() : terminal_wait_limit_ms();
+    return session_keyboard->wait_limit_ms();
 }
 
 const char* session_layout_note() {
-    return run_layout_note(is_virtual_console(STDIN_FILENO));
+    return chosen_layout_note(is_virtual_console(STDIN_FILENO));
 }

@@ -1,10 +1,11 @@
 // The screen update: changed cells only, one string of escape sequences.
 #include "console/linux/screen_render.h"
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/cp437.h"
 
 void append_cursor_move(std::string& out, int row, int column) {
-    out += "\x1b[";
+    out += kControlSequenceIntroducer;
     out += std::to_string(row + 1);
     out += ';';
     out += std::to_string(column + 1);
@@ -14,9 +15,10 @@ void append_cursor_move(std::string& out, int row, int column) {
 void render_screen(const uint8_t* shown, const uint8_t* next, ColourDepth depth, int cursor_row,
                    int cursor_column, std::string& out) {
     const size_t start = out.size();
-    out += "\x1b[?25l";
+    out += kHideCursor;
     if (shown == nullptr) {
-        out += "\x1b[0m\x1b[2J";
+        out += kResetAttributes;
+        out += kClearScreen;
     }
     const size_t header_end = out.size();
     // Where the terminal's cursor stands (-1: unknown, as after the last column, where the
@@ -48,5 +50,5 @@ void render_screen(const uint8_t* shown, const uint8_t* next, ColourDepth depth,
         return;
     }
     append_cursor_move(out, cursor_row, cursor_column);
-    out += "\x1b[?25h";
+    out += kShowCursor;
 }

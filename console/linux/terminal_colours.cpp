@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "console/linux/control_sequences.h"
+
 namespace {
 
 // Levels of the 6x6x6 colour cube, entries 16-231, and of the grey ramp, 232-255.
@@ -82,7 +84,8 @@ uint8_t nearest_256_colour(uint32_t rgb) {
 void append_attribute_sgr(std::string& out, uint8_t attribute, ColourDepth depth) {
     const int foreground = attribute & 0x0F;
     const int background = attribute >> 4;
-    out += "\x1b[0;";
+    out += kControlSequenceIntroducer;
+    out += "0;";
     switch (depth) {
         case ColourDepth::kTrueColour:
             out += "38;2;";

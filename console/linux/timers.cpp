@@ -22,5 +22,5 @@ void sleep_delay_loop(uint16_t iterations) {
 
 void sleep_milliseconds(long milliseconds) {
     timespec pause = {0, milliseconds * 1000000L};
-    nanosleep(&pause, nullptr);
+    retry_interrupted([&] { return nanosleep(&pause, &pause); });
 }

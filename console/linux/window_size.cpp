@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
@@ -28,7 +29,7 @@ void show_too_small_notice() {
             ": make it larger to go on,",
         "or press Esc to leave without changes.",
     };
-    std::string out = "\x1b[?25l\x1b[0m\x1b[2J";
+    std::string out = std::string(kHideCursor) + kResetAttributes + kClearScreen;
     for (int row = 0; row < 3 && row < size.ws_row; ++row) {
         append_cursor_move(out, row, 0);
         out += lines[row].substr(0, size.ws_col);

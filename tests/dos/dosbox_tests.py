@@ -806,7 +806,8 @@ def command_file_check(options, case, zip_path=None):
 
 # QMK.COM's usage, as /? prints it on standard output.
 DOS_USAGE = (b"QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
-             b"Usage: QMK [/?]\r\n")
+             b"Usage: QMK [/? | /SHOW | /SET SETTING...]\r\n"
+             b"SETTINGs as /SHOW shows: HOT-KEY=Alt+Q TEXT=1,14 HIGHLIGHT=7,0 STATUS=4,15\r\n")
 
 # Command tails and what QMK.COM answers: (tail, exit status, its standard output). A
 # tail that started the editor would wait for keys until the run times out.
@@ -857,6 +858,71 @@ def command_arguments(options):
         print("%d command tails: statuses %s, usage on standard output for /? only, files "
               "unchanged; DOSBox %.1f s" % (len(ARGUMENT_CASES) + 1, " ".join(statuses),
                                             elapsed))
+    finally:
+        scenario.cleanup(options.keep)
+
+
+# The settings without the editor: the fixture's block and what /SHOW prints for it; all
+# four settings on one command line (the longest hot key there is) and the block they make.
+SCRIPTED_BLOCK = (0x1E, 0x70, 0x4F, 0x10, 0x08)
+SCRIPTED_SHOWN = b"hot-key=Alt+Q\r\ntext=1,14\r\nhighlight=7,0\r\nstatus=4,15\r\n"
+SCRIPTED_SET = ("hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Keypad5 text=15,15 "
+                "highlight=15,15 status=15,15")
+SCRIPTED_SET_BLOCK = (0xFF, 0xFF, 0xFF, 76, 0x7F)
+SCRIPTED_SET_SHOWN = (b"hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Keypad5\r\n"
+                      b"text=15,15\r\nhighlight=15,15\r\nstatus=15,15\r\n")
+
+
+def command_scripted(options):
+    """QMK.COM /SHOW and /SET, headless: /SHOW prints the fixture's settings; a refused hot
+    key and a refused word end with errorlevel 1, their text on the screen, nothing written;
+    a lower-case /set with all four settings on one line writes exactly the five bytes, with
+    QM.BAK the previous file; the same settings again (other case) write nothing."""
+    scenario = Scenario(options)
+    try:
+        scenario.make_target(3000, 1000, SCRIPTED_BLOCK)
+        previous = scenario.snapshot_c()["QM.EXE"]
+        scenario.write_c("QM.BAK", b"previous backup\r\n")
+        line = r"D:\QMK.COM /set " + SCRIPTED_SET
+        check(len(line) <= 126, "the command line is %d characters" % len(line))
+        scenario.write_batch([
+            r"RUN D:\QMK.COM /SHOW >D:\SHOW1.TXT",
+            "echo ---",
+            r"RUN D:\QMK.COM /SET hot-key=Alt+T >D:\OUT2.TXT",
+            r"RUN D:\QMK.COM /SET TEXT=16,0 >D:\OUT3.TXT",
+            r"D:\SCRDUMP.COM",
+            r"RUN D:\QMK.COM /SHOW >D:\SHOW4.TXT",
+            "RUN " + line,
+            r"RUN D:\QMK.COM /Show >D:\SHOW6.TXT",
+            "RUN " + line.replace("/set ", "/SET ").upper(),
+        ])
+        elapsed = scenario.run_headless()
+        statuses = scenario.statuses()
+        check(statuses == ["0", "1", "1", "0", "0", "0", "0"],
+              "exit statuses %s, expected 0 1 1 0 0 0 0" % statuses)
+        outputs = {}
+        for number in (1, 2, 3, 4, 6):
+            with open(os.path.join(scenario.drive_d, "%s%d.TXT" % (
+                    "SHOW" if number in (1, 4, 6) else "OUT", number)), "rb") as f:
+                outputs[number] = f.read()
+        check(outputs == {1: SCRIPTED_SHOWN, 2: b"", 3: b"", 4: SCRIPTED_SHOWN,
+                          6: SCRIPTED_SET_SHOWN}, "standard outputs %s" % outputs)
+        rows, _ = read_screen_dump(scenario)
+        first = [r for r, text in enumerate(rows) if text.startswith("---")]
+        check(first, "no marker line on the screen:\n" + "\n".join(rows))
+        shown = [rows[first[-1] + 1].rstrip(), rows[first[-1] + 2].rstrip()]
+        expected = ["ALT T: used to terminate the program",
+                    "TEXT=16,0: not BACKGROUND,FOREGROUND (0-15)"]
+        check(shown == expected, "the screen shows %s, expected %s" % (shown, expected))
+        offset = previous.index(MARKER) + len(MARKER)
+        edited = previous[:offset] + bytes(SCRIPTED_SET_BLOCK) + previous[offset + 5:]
+        files = scenario.snapshot_c()
+        check(files == {"QM.EXE": edited, "QM.BAK": previous},
+              "files on C: %s; expected QM.EXE edited in its five bytes and QM.BAK the "
+              "previous file" % {name: len(data) for name, data in files.items()})
+        print("/SHOW, refusals with errorlevel 1 and nothing written, /set of all four "
+              "settings (%d characters), /SET again writing nothing; DOSBox %.1f s"
+              % (len(line), elapsed))
     finally:
         scenario.cleanup(options.keep)
 
@@ -1678,6 +1744,8 @@ def main():
             command_low_memory(options)
         elif options.command == "arguments":
             command_arguments(options)
+        elif options.command == "scripted":
+            command_scripted(options)
         elif options.command == "file-check":
             command_file_check(options, options.argument)
         elif options.command == "write":

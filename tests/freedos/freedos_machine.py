@@ -166,11 +166,18 @@ def qmk_batch(drive="B:", before=(), qmk=r"A:\QMK.COM"):
         drive,
         "echo " + MARK_LINE,
         qmk,
+    ] + errorlevel_lines() + [
+        r"A:\MCBLIST.COM",
+        "echo " + DONE_LINE,
+    ]
+
+
+# The batch lines that append the errorlevel of the program before them to A:\RC.TXT.
+def errorlevel_lines():
+    return [
         r"if errorlevel 2 echo other>>A:\RC.TXT",
         r"if errorlevel 1 if not errorlevel 2 echo 1>>A:\RC.TXT",
         r"if not errorlevel 1 echo 0>>A:\RC.TXT",
-        r"A:\MCBLIST.COM",
-        "echo " + DONE_LINE,
     ]
 
 

@@ -98,7 +98,7 @@ class Case:
     def entries(self):
         return machine.root_entries(self.data, self.offset or 0)
 
-    def start(self, before=()):
+    def start(self, before=(), qmk=r"A:\QMK.COM"):
         if self.offset is not None:
             drive = ["-drive", "if=ide,index=0,format=raw,file=%s" % self.data]
         else:
@@ -109,20 +109,23 @@ class Case:
                     "MCBLIST.COM": os.path.join(tools, "MCBLIST.COM"),
                     "LEAVE.COM": os.path.join(tools, "LEAVE.COM")}
         self.machine = machine.Machine(self.options, self.directory,
-                                       machine.qmk_batch(self.drive, before), drive, programs)
+                                       machine.qmk_batch(self.drive, before, qmk), drive,
+                                       programs)
         return self.machine
 
     def editor(self):
         return self.machine.wait_for(editor_ready, "editor")
 
-    def finish(self, status, lines, timeout=60):
-        """Waits for the batch, stops the machine and checks the errorlevel, the lines on the
-        screen, the memory lists and the data disk's file system."""
+    def finish(self, status, lines, timeout=60, earlier_statuses=()):
+        """Waits for the batch, stops the machine and checks the errorlevel (after those of
+        earlier runs in the batch), the lines on the screen, the memory lists and the data
+        disk's file system."""
         self.machine.wait_done(timeout)
         shown = self.machine.screen().lines_before_done()
         self.machine.quit()
         statuses, memory = self.machine.results()
-        check(statuses == [status], "errorlevel %s, expected %s" % (statuses, status))
+        expected = list(earlier_statuses) + [status]
+        check(statuses == expected, "errorlevels %s, expected %s" % (statuses, expected))
         check(shown == lines, "the screen shows %s, expected %s" % (shown, lines))
         check(len(memory) == 2, "MCBLIST.COM ran %d times" % len(memory))
         check(memory[0] == memory[1], "memory blocks or vectors changed:\n%s\n--- after:\n%s"
@@ -340,6 +343,34 @@ def case_refusal(case):
     case.finish("0", [])
     expect_unchanged(case, before)
     return "Alt+T refused on row 15, erased by a key; Esc: status 0, files unchanged"
+
+
+def case_scripted(case):
+    """QMK.COM /SET and /SHOW without the editor, in one batch on the floppy: a lower-case
+    /set with all four settings on one line writes the five bytes, QM.BAK becoming the
+    previous file with its date and time; the same settings again (upper case) write
+    nothing; /Show prints them; a refused hot key ends with errorlevel 1, its text on the
+    screen and nothing written."""
+    case.floppy()
+    previous, entry = write_fixture(case, 3000)
+    setting = r"A:\QMK.COM /set " + dosbox_tests.SCRIPTED_SET
+    before = ["B:", setting] + machine.errorlevel_lines() + [
+        setting.replace("/set ", "/SET ").upper()] + machine.errorlevel_lines() + [
+        r"A:\QMK.COM /Show >B:\SHOW.TXT"] + machine.errorlevel_lines()
+    case.start(before, qmk=r"A:\QMK.COM /SET hot-key=Alt+T")
+    case.finish("1", ["ALT T: used to terminate the program"], earlier_statuses=["0", "0", "0"])
+    files = case.files()
+    check(files.pop("SHOW.TXT", None) == dosbox_tests.SCRIPTED_SET_SHOWN,
+          "/SHOW printed %r" % case.files().get("SHOW.TXT"))
+    offset = block_offset(previous)
+    edited = previous[:offset] + bytes(dosbox_tests.SCRIPTED_SET_BLOCK) + previous[offset + 5:]
+    check(files == {"QM.EXE": edited, "QM.BAK": previous},
+          "files on the disk: %s; expected QM.EXE edited and QM.BAK the previous file"
+          % described(files))
+    entries = case.entries()
+    check(entries["QM.BAK"][1:3] == entry[1:3], "QM.BAK lost the previous file's date and time")
+    return "/set of all four: errorlevel 0, five bytes written; again: nothing written; " \
+           "/Show; Alt+T refused with errorlevel 1"
 
 
 def load_error_case(name):
@@ -676,6 +707,7 @@ CASES = {
     "keys": case_keys,
     "write": case_write,
     "refusal": case_refusal,
+    "scripted": case_scripted,
     "stale_temporaries": case_stale_temporaries,
     "read_only_target": case_read_only_target,
     "write_protected": case_write_protected,

@@ -404,6 +404,24 @@ class Arguments(Case):
                 self.assertEqual((run.status, run.errors), (0, ""))
                 self.assertEqual(run.output.splitlines(keepends=True)[-1], last_line)
 
+    def test_an_interrupted_read_of_the_keyboard_configuration_is_made_again(self):
+        # A signal that cuts the first read of /etc/default/keyboard short (EINTR, injected)
+        # leaves the layout it names, as an uninterrupted read gives it.
+        configuration = "/etc/default/keyboard"
+        directory = self.fresh({})
+        plain = {k: v for k, v in os.environ.items()
+                 if k not in ("QMK_KEYBOARD_LAYOUT", "SSH_CONNECTION")}
+        run = run_plain(directory, ["--help"], env=plain)
+        last_line = run.output.splitlines(keepends=True)[-1]
+        if not last_line.endswith(", from %s\n" % configuration):
+            self.skipTest("%s names no layout here" % configuration)
+        result = subprocess.run(
+            ["strace", "-f", "-qq", "-o", "/dev/null", "-P", configuration, "-e", "trace=read",
+             "-e", "inject=read:error=EINTR:when=1", QMK, "--help"],
+            cwd=directory, stdin=subprocess.DEVNULL, capture_output=True, timeout=30, env=plain)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode().splitlines(keepends=True)[-1], last_line)
+
     def test_an_unwritable_standard_output_is_a_failure(self):
         directory = self.fresh({})
         for option in ("--help", "--version"):

@@ -12,6 +12,7 @@ const path = require("node:path");
 const { after, before, test } = require("node:test");
 const { QmkPage, servePages, launchBrowser, makeTarget, SettingsOffset, DemoSettings } =
   require("./qmk_page.js");
+const { Combinations, hotKeyOf } = require("./file_runs.js");
 
 const source = path.join(__dirname, "..", "..");
 let server = null;
@@ -29,10 +30,6 @@ after(async () => {
   if (server) await server.close();
 });
 
-function hotKeyOf(bytes) {
-  return [bytes[SettingsOffset + 3], bytes[SettingsOffset + 4]];
-}
-
 // Opens a fresh folder with the demo QM.EXE, waits for the editor, runs `keys`, and
 // returns the run's end and the folder's files.
 async function runWith(folder, keys, files = { "QM.EXE": makeTarget() }) {
@@ -41,34 +38,6 @@ async function runWith(folder, keys, files = { "QM.EXE": makeTarget() }) {
   await keys();
   return { ...(await qmk.ended()), files: await qmk.folderFiles(folder) };
 }
-
-// What a PC gives for each combination pressed on the New Hot Key row, then F10: the hot key
-// written (scan code, shift byte), "unchanged" (the old hot key written back) or "refused".
-// Locks are pressed before the key and again after it, so that F10 acts.
-const Combinations = [
-  ["Alt+X", [], ["AltLeft"], "KeyX", [0x2D, 0x08]],
-  ["Ctrl+Alt+T", [], ["ControlLeft", "AltLeft"], "KeyT", [0x14, 0x0C]],
-  ["Left Shift+A", [], ["ShiftLeft"], "KeyA", [0x1E, 0x02]],
-  ["Right Shift+A", [], ["ShiftRight"], "KeyA", [0x1E, 0x01]],
-  ["Ctrl+C", [], ["ControlLeft"], "KeyC", "refused"],
-  ["Ctrl+Z", [], ["ControlLeft"], "KeyZ", [0x2C, 0x04]],
-  ["Ctrl+\\\\", [], ["ControlLeft"], "Backslash", [0x2B, 0x04]],
-  ["Ctrl+minus", [], ["ControlLeft"], "Minus", [0x0C, 0x04]],
-  ["Shift+F1", [], ["ShiftLeft"], "F1", "unchanged"],
-  ["Alt+1", [], ["AltLeft"], "Digit1", "unchanged"],
-  ["Ctrl+PgDn", [], ["ControlLeft"], "PageDown", "unchanged"],
-  ["Caps+A", ["CapsLock"], [], "KeyA", [0x1E, 0x40]],
-  ["Num+Down", ["NumLock"], [], "ArrowDown", [0x50, 0x20]],
-  ["Num+Esc", ["NumLock"], [], "Escape", [0x01, 0x20]],
-  ["Scroll+A", ["ScrollLock"], [], "KeyA", [0x1E, 0x10]],
-  ["Shift+Tab", [], ["ShiftLeft"], "Tab", [0x0F, 0x02]],
-  ["Ctrl+Enter", [], ["ControlLeft"], "Enter", [0x1C, 0x04]],
-  ["Ctrl+Space", [], ["ControlLeft"], "Space", "unchanged"],
-  ["Ctrl+BackSpace", [], ["ControlLeft"], "Backspace", [0x0E, 0x04]],
-  ["Shift+keypad minus", [], ["ShiftLeft"], "NumpadSubtract", [0x4A, 0x02]],
-  ["Shift+keypad plus", [], ["ShiftLeft"], "NumpadAdd", [0x4E, 0x02]],
-  ["keypad plus", [], [], "NumpadAdd", "unchanged"],
-];
 
 test("the combination table: every row gives what the PC gives", async () => {
   const table = fs.readFileSync(path.join(source, "docs/terminal.md"), "utf8")

@@ -1,6 +1,5 @@
-// Characters and key codes to the keys that type them: a character's place on the user's
-// layout or on the US PC keyboard, the control bytes Ctrl gives, and the key codes of the kitty
-// keyboard protocol (and xterm's modifyOtherKeys). Pure functions, no I/O.
+// Characters to the keys that type them: a character's place on the user's layout or on the US
+// PC keyboard, and the control bytes Ctrl gives. Pure functions, no I/O.
 #pragma once
 
 #include <stdint.h>
@@ -23,8 +22,3 @@ CharacterKey character_key(uint32_t c, const KeyboardLayout& layout);
 // is also a Ctrl combination (0x09 Tab, 0x0D Enter, 0x7F Backspace); 0x08 is Ctrl+H. The
 // bytes Ctrl gives with punctuation are at the US places of that punctuation.
 CharacterKey byte_key(uint8_t c, const KeyboardLayout& layout);
-
-// The key of a kitty (or xterm formatOtherKeys / modifyOtherKeys) key code, a character
-// typed on `layout` or a functional key, with Shift added for an upper-case letter or a
-// shifted character.
-CharacterKey code_key(uint32_t code, const KeyboardLayout& layout);

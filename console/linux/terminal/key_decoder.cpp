@@ -3,6 +3,7 @@
 #include "console/linux/terminal/key_decoder.h"
 
 #include "console/linux/terminal/character_keys.h"
+#include "console/linux/terminal/kitty_keys.h"
 #include "console/linux/terminal/legacy_keys.h"
 #include "console/linux/terminal/utf8.h"
 #include "console/linux/terminal/win32_input.h"
@@ -101,20 +102,24 @@ DecodedInput key_with(size_t length, CharacterKey k, uint32_t modifier_field,
     return event_of(length, k.key, modifiers, action_of(action_field));
 }
 
+// The private parameter prefixes (`? > < =`) that start the parameters of a terminal's reply
+// to a query, never a key's.
+bool is_reply_prefix(uint8_t c) {
+    return c == '?' || c == '>' || c == '<' || c == '=';
+}
+
 // True for a complete CSI sequence of `length` bytes that a terminal sends in reply to a
-// query (a private parameter prefix), never for a key.
+// query, never for a key.
 bool is_terminal_reply(const uint8_t* bytes, size_t length) {
-    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' &&
-           (bytes[2] == '?' || bytes[2] == '>' || bytes[2] == '<' || bytes[2] == '=') &&
+    return length >= 4 && bytes[0] == kEscape && bytes[1] == '[' && is_reply_prefix(bytes[2]) &&
            bytes[length - 1] >= 0x40 && bytes[length - 1] <= 0x7E;
 }
 
-// A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte.
-// A kitty key event's base-layout key (`CSI code : shifted : base ; ...`) is the key's
-// place named by the US layout: it wins over the key code, which follows the user's layout.
+// A complete CSI sequence of `length` bytes: ESC [, parameter bytes p[0..n), final byte:
+// a kitty key event (`u`, kitty_key), a Windows Terminal key record (`_`), or a legacy form.
 DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length,
                         const KeyboardLayout& layout) {
-    if (n > 0 && (p[0] == '?' || p[0] == '>' || p[0] == '<' || p[0] == '=')) {
+    if (n > 0 && is_reply_prefix(p[0])) {
         return no_event(length);  // a reply to a query, not a key
     }
     if (final == '_') {  // a Windows Terminal key record
@@ -123,9 +128,7 @@ DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length
     }
     const CsiFields f = parse_fields(p, n);
     if (final == 'u') {
-        const uint32_t base = f.value[0][2];
-        const CharacterKey k =
-            base != 0 ? code_key(base, kUsLayout) : code_key(f.value[0][0], layout);
+        const CharacterKey k = kitty_key(f.value[0][0], f.value[0][2], layout);
         return key_with(length, k, f.value[1][0], f.value[1][1]);
     }
     if (final == '~') {

@@ -1,8 +1,9 @@
 // The keyboard protocol query's answers and its state.
 #include "console/linux/terminal/keyboard_query.h"
 
+#include <string.h>
+
 #include "console/linux/terminal/key_decoder.h"
-#include "console/linux/terminal/win32_input.h"
 
 namespace {
 
@@ -20,66 +21,61 @@ size_t answer_prefix_length(const uint8_t* bytes, size_t length) {
     return end;
 }
 
-// The mode answer's parameters `p[0..n)` (after `ESC [ ?`, before `$ y`): 9001 ; 1 or 2.
-bool knows_win32_input_mode(const uint8_t* p, size_t n) {
-    uint32_t mode = 0;
-    size_t i = 0;
-    while (i < n && p[i] >= '0' && p[i] <= '9' && mode <= kWin32InputMode) {
-        mode = mode * 10 + (p[i++] - '0');
-    }
-    return mode == kWin32InputMode && n == i + 2 && p[i] == ';' &&
-           (p[i + 1] == '1' || p[i + 1] == '2');
+// The end of the primary device attributes answer.
+constexpr char kDeviceAttributesEnd[] = "c";
+
+// True when `tail[0..n)` is `end` whole.
+bool is_end(const uint8_t* tail, size_t n, const char* end) {
+    return n == strlen(end) && memcmp(tail, end, n) == 0;
 }
 
 // The protocol once the attributes answer or the wait has ended the asking.
 KeyboardProtocol decided_protocol(const KeyboardQuery& query) {
-    if (query.win32_known) {
-        return KeyboardProtocol::kWin32;
+    for (size_t i = 0; i + 1 < kKeyboardProtocolCount; ++i) {
+        if (query.answered & (1u << i)) {
+            return kKeyboardProtocols[i].protocol;
+        }
     }
-    return query.flags_answered ? KeyboardProtocol::kKitty : KeyboardProtocol::kLegacy;
+    return kKeyboardProtocols[kKeyboardProtocolCount - 1].protocol;
 }
 
 }  // namespace
 
 KeyboardQuery keyboard_query_sent() {
-    return KeyboardQuery{KeyboardProtocol::kUndecided, false, false};
+    return KeyboardQuery{KeyboardProtocol::kUndecided, 0};
 }
 
 QueryAnswer query_answer_of(const uint8_t* bytes, size_t length) {
     const size_t end = answer_prefix_length(bytes, length);
-    if (end != 0 && end + 2 == length && bytes[end] == '$' && bytes[end + 1] == 'y') {
-        return knows_win32_input_mode(bytes + 3, end - 3) ? QueryAnswer::kWin32InputMode
-                                                          : QueryAnswer::kNone;
-    }
-    if (end == 0 || end + 1 != length) {
+    if (end == 0) {
         return QueryAnswer::kNone;
     }
-    switch (bytes[end]) {
-        case 'u':
-            return QueryAnswer::kKeyboardFlags;
-        case 'c':
-            return QueryAnswer::kDeviceAttributes;
-        default:
-            return QueryAnswer::kNone;
+    const uint8_t* tail = bytes + end;
+    const size_t tail_length = length - end;
+    if (is_end(tail, tail_length, kDeviceAttributesEnd)) {
+        return QueryAnswer::kDeviceAttributes;
     }
+    for (const KeyboardProtocolRow& row : kKeyboardProtocols) {
+        if (row.answer != QueryAnswer::kNone && is_end(tail, tail_length, row.answer_end) &&
+            (row.answer_parameters == nullptr || row.answer_parameters(bytes + 3, end - 3))) {
+            return row.answer;
+        }
+    }
+    return QueryAnswer::kNone;
 }
 
 KeyboardQuery after_answer(KeyboardQuery query, QueryAnswer answer) {
-    if (query.protocol != KeyboardProtocol::kUndecided) {
+    if (query.protocol != KeyboardProtocol::kUndecided || answer == QueryAnswer::kNone) {
         return query;
     }
-    switch (answer) {
-        case QueryAnswer::kKeyboardFlags:
-            query.flags_answered = true;
-            break;
-        case QueryAnswer::kWin32InputMode:
-            query.win32_known = true;
-            break;
-        case QueryAnswer::kDeviceAttributes:
-            query.protocol = decided_protocol(query);
-            break;
-        case QueryAnswer::kNone:
-            break;
+    if (answer == QueryAnswer::kDeviceAttributes) {
+        query.protocol = decided_protocol(query);
+        return query;
+    }
+    for (size_t i = 0; i < kKeyboardProtocolCount; ++i) {
+        if (kKeyboardProtocols[i].answer == answer) {
+            query.answered = uint8_t(query.answered | (1u << i));
+        }
     }
     return query;
 }
@@ -103,5 +99,19 @@ bool holds_answer_start(KeyboardQuery query, const uint8_t* bytes, size_t length
         return false;
     }
     const size_t end = answer_prefix_length(bytes, length);
-    return end != 0 && (end == length || (end + 1 == length && bytes[end] == '$'));
+    if (end == 0) {
+        return false;
+    }
+    // What follows the parameters is a proper start of some answer's end.
+    const size_t tail_length = length - end;
+    if (tail_length == 0) {
+        return true;
+    }
+    for (const KeyboardProtocolRow& row : kKeyboardProtocols) {
+        if (tail_length < strlen(row.answer_end) &&
+            memcmp(bytes + end, row.answer_end, tail_length) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "console/linux/terminal/keyboard_protocols.h"
+
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -166,12 +168,8 @@ LayoutChoice choose_layout(const LayoutSources& sources) {
 }
 
 std::string layout_note(const LayoutChoice& choice, bool remote) {
-    // The note's wording: where keys are read by their place, and the parts around the
-    // layout's name and where it was named.
-    static const char kKittyPlaces[] =
-        "Keys are read by their place on the keyboard, as kitty reports it";
-    static const char kWindowsTerminalPlaces[] =
-        "Keys are read by their place on the keyboard, as Windows Terminal reports it";
+    // The note's wording: where the console's key codes give places (a terminal protocol's
+    // own note is in its row), and the parts around the layout's name and where it was named.
     static const char kConsolePlaces[] =
         "Keys are read by their place on the keyboard, from the Linux console's key codes";
     static const char kLayout[] = "Keys are read with the keyboard layout ";
@@ -180,9 +178,9 @@ std::string layout_note(const LayoutChoice& choice, bool remote) {
     static const char kUnknown[] = "us: qmk does not know the layout ";
     switch (choice.source) {
         case LayoutSource::kKitty:
-            return kKittyPlaces;
+            return protocol_row(KeyboardProtocol::kKitty)->places_note;
         case LayoutSource::kWindowsTerminal:
-            return kWindowsTerminalPlaces;
+            return protocol_row(KeyboardProtocol::kWin32)->places_note;
         case LayoutSource::kLinuxConsole:
             return kConsolePlaces;
         case LayoutSource::kDefault:

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "runtime/posix/retry_interrupted.h"
+
 namespace {
 
 // A keyboard configuration is a few lines: what is read of a file, at most.
@@ -20,11 +22,26 @@ std::string file_text(const char* path) {
     std::string text;
     char block[4096];
     ssize_t got;
-    while (text.size() < kConfigurationLimit && (got = read(fd, block, sizeof block)) > 0) {
+    while (text.size() < kConfigurationLimit &&
+           (got = retry_interrupted([&] { return read(fd, block, sizeof block); })) > 0) {
         text.append(block, size_t(got));
     }
     close(fd);
     return text;
+}
+
+// The run's choice and whether the session is remote, from one reading of the sources.
+struct RunLayout {
+    LayoutChoice choice;
+    bool remote;
+};
+
+const RunLayout& run_layout(bool on_virtual_console) {
+    static const RunLayout layout = [on_virtual_console] {
+        const LayoutSources sources = read_layout_sources(on_virtual_console);
+        return RunLayout{choose_layout(sources), sources.remote};
+    }();
+    return layout;
 }
 
 }  // namespace
@@ -43,13 +60,12 @@ LayoutSources read_layout_sources(bool on_virtual_console) {
     return sources;
 }
 
-const LayoutChoice& run_layout_choice(bool on_virtual_console) {
-    static const LayoutChoice choice = choose_layout(read_layout_sources(on_virtual_console));
-    return choice;
+const LayoutChoice& chosen_layout(bool on_virtual_console) {
+    return run_layout(on_virtual_console).choice;
 }
 
-const char* run_layout_note(bool on_virtual_console) {
+const char* chosen_layout_note(bool on_virtual_console) {
     static const std::string note =
-        layout_note(run_layout_choice(on_virtual_console), getenv("SSH_CONNECTION") != nullptr);
+        layout_note(chosen_layout(on_virtual_console), run_layout(on_virtual_console).remote);
     return note.c_str();
 }

@@ -6,8 +6,8 @@
 // `on_virtual_console`: standard input is a Linux virtual console.
 LayoutSources read_layout_sources(bool on_virtual_console);
 
-// The choice for this run, made once (before the console is opened, too): the first call's
-// `on_virtual_console` counts.
-const LayoutChoice& run_layout_choice(bool on_virtual_console);
-// Its note, kept for the run.
-const char* run_layout_note(bool on_virtual_console);
+// The layout chosen for this run, the choice made on the first call (before the console is
+// opened, too), whose `on_virtual_console` alone counts.
+const LayoutChoice& chosen_layout(bool on_virtual_console);
+// The chosen layout's note, kept for the run.
+const char* chosen_layout_note(bool on_virtual_console);

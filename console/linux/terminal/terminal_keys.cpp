@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/linux/control_sequences.h"
 #include "console/linux/input_wait.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
@@ -17,6 +18,7 @@
 #include "console/linux/terminal/layout_sources.h"
 #include "console/linux/timers.h"
 #include "console/linux/window_size.h"
+#include "runtime/posix/retry_interrupted.h"
 
 namespace {
 
@@ -47,14 +49,18 @@ void decode_input(bool complete) {
     pending.erase(pending.begin(), pending.begin() + long(used));
 }
 
+// The pending input is the start of an answer to the keyboard query still on its way.
+bool holds_answer_on_its_way() {
+    const std::vector<uint8_t>& input = session_state.input;
+    return holds_answer_start(terminal_state.query, input.data(), input.size());
+}
+
 }  // namespace
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
-    terminal_state.layout = run_layout_choice(on_virtual_console).layout;
+    terminal_state.layout = chosen_layout(on_virtual_console).layout;
     session_state.keyboard = kTerminalKeyboardStart;
-    terminal_state.kitty = false;
-    terminal_state.win32_input = false;
-    write_text(std::string("\x1b[?1049h") + kKeyboardQuery);
+    write_text(kEnterAlternateScreen + keyboard_query_bytes());
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);
     terminal_state.shift_byte_source = shift_byte_source;
@@ -62,12 +68,7 @@ void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte
 }
 
 void poll_terminal_keys() {
-    decode_input(false);
-    const std::vector<uint8_t>& input = session_state.input;
-    if (!input.empty() && milliseconds_since(session_state.input_time) >= kEscapeDelayMs &&
-        !holds_answer_start(terminal_state.query, input.data(), input.size())) {
-        decode_input(true);
-    }
+    decode_pending_input(decode_input, holds_answer_on_its_way);
     settle_keyboard_protocol(
         after_time(terminal_state.query, milliseconds_since(terminal_state.query_time)));
 }
@@ -92,8 +93,9 @@ void read_last_query_answers() {
 }
 
 void let_last_releases_settle() {
-    if (terminal_state.kitty || terminal_state.win32_input) {
-        tcdrain(STDOUT_FILENO);
+    const KeyboardProtocolRow* modes = protocol_row(terminal_state.query.protocol);
+    if (modes != nullptr && modes->reports_places) {
+        retry_interrupted([] { return tcdrain(STDOUT_FILENO); });
         sleep_milliseconds(kReleaseSettleMs);
     }
 }

@@ -14,8 +14,6 @@
 using ShiftByteSource = uint8_t (*)(uint8_t decoded);
 
 struct TerminalState {
-    bool kitty;           // the kitty keyboard protocol is in use
-    bool win32_input;     // Windows Terminal's win32-input-mode is set
     KeyboardQuery query;  // which keyboard protocol, as far as the answers have told
     timespec query_time;  // when the keyboard-protocol query was sent
     // Null, or where each key's modifiers and locks come from (not for releases).

@@ -10,13 +10,6 @@
 
 #include "console/key_event.h"
 
-// The mode's number, and the question whether the terminal knows it (DECRQM), whose answer
-// `CSI ? 9001 ; Ps $ y` says 1 (set) or 2 (reset) where it does.
-constexpr uint32_t kWin32InputMode = 9001;
-constexpr char kWin32InputModeQuery[] = "\x1b[?9001$p";
-constexpr char kWin32InputModeSet[] = "\x1b[?9001h";
-constexpr char kWin32InputModeReset[] = "\x1b[?9001l";
-
 struct Win32Key {
     bool has_event;  // false: a release of no known key, a key the PC lacks, broken fields
     KeyEvent event;

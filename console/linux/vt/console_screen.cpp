@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "runtime/posix/retry_interrupted.h"
+
 namespace {
 
 // Device numbers of the virtual consoles /dev/tty1 to /dev/tty63.
@@ -24,8 +26,10 @@ int kept_screen = -1;  // open screen memory, -1: nothing kept
 bool transfer_all(int fd, unsigned char* bytes, size_t length, bool writing) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t moved = writing ? pwrite(fd, bytes + done, length - done, off_t(done))
-                                      : pread(fd, bytes + done, length - done, off_t(done));
+        const ssize_t moved = retry_interrupted([&] {
+            return writing ? pwrite(fd, bytes + done, length - done, off_t(done))
+                           : pread(fd, bytes + done, length - done, off_t(done));
+        });
         if (moved <= 0) {
             return false;
         }

@@ -4,21 +4,19 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
+#include "console/linux/control_sequences.h"
+#include "console/linux/input_wait.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
-#include "console/linux/timers.h"
 #include "console/linux/vt/console_keyboard.h"
 #include "console/linux/vt/virtual_console.h"
 #include "console/linux/window_size.h"
 
 namespace {
-
-// The console has no alternate screen: the editor's screen is cleared, and the screen qmk
-// found is put back where it could be kept (give_back_console_keyboard).
-constexpr char kConsoleRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[2J\x1b[H";
 
 // Decodes the pending input's key codes as far as they go (decode_medium_raw's `complete`),
 // applying each to the keyboard state and typing its key; the console's locks follow.
@@ -55,17 +53,17 @@ bool start_console_keyboard(const termios& found_modes) {
         return false;
     }
     session_state.keyboard = KeyboardState{ModifierReports::kNone, 0, locks, 0, 0};
-    arm_terminal_restore(kConsoleRestoreBytes, sizeof kConsoleRestoreBytes - 1, "", 0);
+    // The console has no alternate screen: the editor's screen is cleared, and the screen qmk
+    // found is put back where it could be kept (give_back_console_keyboard).
+    const std::string restore =
+        std::string(kResetAttributes) + kShowCursor + kClearScreen + kCursorHome;
+    arm_terminal_restore(restore.data(), restore.size(), "", 0);
     set_colour_depth(ColourDepth::kVirtualConsole);
     return true;
 }
 
 void poll_console_keys() {
-    decode_input(false);
-    if (!session_state.input.empty() &&
-        milliseconds_since(session_state.input_time) >= kEscapeDelayMs) {
-        decode_input(true);
-    }
+    decode_pending_input(decode_input, nullptr);
 }
 
 void end_console_keyboard() {
