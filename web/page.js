@@ -44,8 +44,7 @@ const qmkPage = {
   // The screen for a screen reader (a ScreenReading).
   reader: null,
   speaker: new Speaker(),
-  tracker: new KeyTracker(),
-  keyEvents: [],  // packed key events not yet taken by the program
+  keyEvents: [],  // packed key events (and LostKeyboard) not yet taken by the program
   wakeProgram: null,  // resolves the program's wait for a key event
   running: false,
   waitingForKey: false,  // the program is waiting for a key event (for the tests)
@@ -92,7 +91,6 @@ const qmkPage = {
                        `${target.clash.names}: the same name to DOS\n`);
     } else {
       this.keyEvents = [];
-      this.tracker.releaseAll();
       elements.canvas.focus();
       const program = await programMade;
       status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
@@ -126,7 +124,7 @@ const qmkPage = {
       return;
     }
     event.preventDefault();
-    const keyEvent = this.tracker.keyEvent(event);
+    const keyEvent = keyEventOf(event);
     if (keyEvent) {
       this.keyEvents.push(packKeyEvent(keyEvent));
       const wake = this.wakeProgram;
@@ -134,6 +132,11 @@ const qmkPage = {
       this.waitingForKey = false;
       if (wake) wake();
     }
+  },
+
+  // The page lost the keyboard: the keys held now are released where the program cannot see.
+  loseKeyboard() {
+    if (this.running) this.keyEvents.push(LostKeyboard);
   },
 };
 
@@ -241,7 +244,7 @@ function startPage() {
   });
   window.addEventListener("keydown", (event) => qmkPage.takeKey(event));
   window.addEventListener("keyup", (event) => qmkPage.takeKey(event));
-  window.addEventListener("blur", () => qmkPage.tracker.releaseAll());
+  window.addEventListener("blur", () => qmkPage.loseKeyboard());
   window.addEventListener("resize", fitScreen);
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", (event) => {
