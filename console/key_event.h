@@ -18,12 +18,29 @@ constexpr uint8_t kModScrollLock = 0x08;
 constexpr uint8_t kModCapsLock = 0x40;
 constexpr uint8_t kModNumLock = 0x80;
 
-// Keys are named by the PC keyboard's scan code of the key at that place (1-88, in
-// console/scan_codes.h; the keypad's cursor keys and the separate ones share their code, as
-// the BIOS reads them), plus these keys that have no code of their own.
+// Keys are named by their place alone: the keys of the PC/AT keyboard by their scan code
+// (1-88, in console/scan_codes.h), and the keys only the enhanced keyboard has by the scan
+// code it sends them with after its E0 (or E1) prefix, with bit 7 set. A source that cannot
+// tell a separate key from the keypad's (a terminal's cursor sequences) names the keypad's.
 constexpr uint8_t kKeyNone = 0;  // a key the PC keyboard does not have
+constexpr uint8_t kEnhancedKeyBit = 0x80;
+constexpr uint8_t kKeyKeypadEnter = kEnhancedKeyBit | kKeyEnter;
+constexpr uint8_t kKeyRightCtrl = kEnhancedKeyBit | kKeyCtrl;
+constexpr uint8_t kKeyKeypadSlash = kEnhancedKeyBit | kKeySlash;
 constexpr uint8_t kKeyPrintScreen = 0xB7;
+constexpr uint8_t kKeyRightAlt = kEnhancedKeyBit | kKeyAlt;
 constexpr uint8_t kKeyPause = 0xC5;
+// The separate cursor and editing keys, each at its keypad twin's scan code.
+constexpr uint8_t kKeyGreyHome = kEnhancedKeyBit | kKeyHome;
+constexpr uint8_t kKeyGreyUp = kEnhancedKeyBit | kKeyUp;
+constexpr uint8_t kKeyGreyPageUp = kEnhancedKeyBit | kKeyPageUp;
+constexpr uint8_t kKeyGreyLeft = kEnhancedKeyBit | kKeyLeft;
+constexpr uint8_t kKeyGreyRight = kEnhancedKeyBit | kKeyRight;
+constexpr uint8_t kKeyGreyEnd = kEnhancedKeyBit | kKeyEnd;
+constexpr uint8_t kKeyGreyDown = kEnhancedKeyBit | kKeyDown;
+constexpr uint8_t kKeyGreyPageDown = kEnhancedKeyBit | kKeyPageDown;
+constexpr uint8_t kKeyGreyInsert = kEnhancedKeyBit | kKeyInsert;
+constexpr uint8_t kKeyGreyDelete = kEnhancedKeyBit | kKeyDelete;
 
 enum class KeyAction : uint8_t { kPress, kRepeat, kRelease };
 

@@ -1,5 +1,6 @@
-// The BIOS key table (int 16h AH=00h words by scan code and shift state) and the shift-state
-// byte as the platforms without a BIOS learn it from key events.
+// The BIOS key table (int 16h AH=00h words by scan code and shift state) and the keyboard's
+// state machine: the shift-state byte as the platforms without a BIOS learn it from key
+// events.
 #include "console/pc_keyboard.h"
 
 namespace {
@@ -121,15 +122,132 @@ constexpr BiosKeyRow kBiosKeys[89] = {
 // Ctrl+PrtSc, the one combination of the separate Print Screen key that is a key word
 // (the others print the screen or are SysRq).
 constexpr uint16_t kCtrlPrintScreenWord = 0x7200;
+// The slash's own word, which the enhanced keyboard's BIOS gives for keypad slash.
+constexpr uint16_t kKeypadSlashWord = 0x352F;
 
 constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
+
+// The sides of the modifier keys (KeyboardState::sides_held).
+constexpr uint8_t kLeftShiftSide = 0x01;
+constexpr uint8_t kRightShiftSide = 0x02;
+constexpr uint8_t kLeftCtrlSide = 0x04;
+constexpr uint8_t kRightCtrlSide = 0x08;
+constexpr uint8_t kLeftAltSide = 0x10;
+constexpr uint8_t kRightAltSide = 0x20;
+constexpr uint8_t kCtrlSides = kLeftCtrlSide | kRightCtrlSide;
+constexpr uint8_t kAltSides = kLeftAltSide | kRightAltSide;
+
+// A modifier key: its side, and the event modifier bit that reports it held.
+struct ModifierKey {
+    uint8_t key;
+    uint8_t side;
+    uint8_t modifier;
+};
+constexpr ModifierKey kModifierKeys[] = {
+    // key, side and the modifier that reports it held, two to a row
+    {kKeyLeftShift, kLeftShiftSide, kModShift}, {kKeyRightShift, kRightShiftSide, kModShift},
+    {kKeyCtrl, kLeftCtrlSide, kModCtrl},        {kKeyRightCtrl, kRightCtrlSide, kModCtrl},
+    {kKeyAlt, kLeftAltSide, kModAlt},           {kKeyRightAlt, kRightAltSide, kModAlt},
+};
+
+// A lock key: its lock's bit in the shift byte, and the event modifier bit that reports it.
+struct LockKey {
+    uint8_t key;
+    uint8_t lock_bit;
+    uint8_t modifier;
+};
+constexpr LockKey kLockKeys[] = {
+    // key          lock bit        reported by
+    {kKeyCapsLock, kCapsLockBit, kModCapsLock},
+    {kKeyNumLock, kNumLockBit, kModNumLock},
+    {kKeyScrollLock, kScrollLockBit, kModScrollLock},
+};
+
+uint8_t with_bit(uint8_t bits, uint8_t bit, bool on) {
+    return on ? uint8_t(bits | bit) : uint8_t(bits & ~bit);
+}
+
+// The word of a key only the enhanced keyboard has (bit 7 of its id set).
+uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte) {
+    const uint8_t ctrl_and_alt = shift_byte & (kCtrlBit | kAltBit);
+    switch (key) {
+        case kKeyPrintScreen:
+            return ctrl_and_alt == kCtrlBit ? kCtrlPrintScreenWord : 0;
+        case kKeyKeypadSlash:
+            return ctrl_and_alt == 0 ? kKeypadSlashWord : 0;
+        case kKeyKeypadEnter:
+            return bios_key_word(kKeyEnter, shift_byte);
+        case kKeyGreyHome:
+        case kKeyGreyUp:
+        case kKeyGreyPageUp:
+        case kKeyGreyLeft:
+        case kKeyGreyRight:
+        case kKeyGreyEnd:
+        case kKeyGreyDown:
+        case kKeyGreyPageDown:
+        case kKeyGreyInsert:
+        case kKeyGreyDelete:
+            return bios_key_word(uint8_t(key & ~kEnhancedKeyBit),
+                                 uint8_t(shift_byte & ~(kShiftBits | kNumLockBit)));
+        default:
+            return 0;
+    }
+}
+
+// Shift, Ctrl and Alt as the sides held give them.
+uint8_t modifiers_of_sides(uint8_t sides) {
+    uint8_t byte = 0;
+    byte |= (sides & kLeftShiftSide) ? kLeftShiftBit : 0;
+    byte |= (sides & kRightShiftSide) ? kRightShiftBit : 0;
+    byte |= (sides & kCtrlSides) ? kCtrlBit : 0;
+    byte |= (sides & kAltSides) ? kAltBit : 0;
+    return byte;
+}
+
+// A lock key's own event: a press of the key that is up toggles its lock.
+void note_lock_key(KeyboardState& state, const LockKey& lock, KeyAction action) {
+    const bool down = action != KeyAction::kRelease;
+    if (action == KeyAction::kPress && !(state.lock_keys_down & lock.lock_bit)) {
+        state.locks ^= lock.lock_bit;
+    }
+    state.lock_keys_down = with_bit(state.lock_keys_down, lock.lock_bit, down);
+}
+
+// The locks of any event but their own keys': each reported one as reported.
+void note_lock_reports(KeyboardState& state, const KeyEvent& event) {
+    for (const LockKey& lock : kLockKeys) {
+        const bool reported_on = (event.modifiers & lock.modifier) != 0;
+        if (reported_on) {
+            state.locks_reported |= lock.lock_bit;
+        }
+        if (event.key != lock.key && (state.locks_reported & lock.lock_bit)) {
+            state.locks = with_bit(state.locks, lock.lock_bit, reported_on);
+        }
+    }
+}
+
+// Any other key's event where the source reports the modifiers: the sides it does not report
+// are up, and its Shift with no side held is left Shift. Returns Shift, Ctrl and Alt.
+uint8_t settle_modifiers(KeyboardState& state, uint8_t modifiers) {
+    for (const ModifierKey& modifier : kModifierKeys) {
+        if (!(modifiers & modifier.modifier)) {
+            state.sides_held = with_bit(state.sides_held, modifier.side, false);
+        }
+    }
+    uint8_t byte = modifiers_of_sides(state.sides_held);
+    if ((modifiers & kModShift) && !(byte & kShiftBits)) {
+        byte |= kLeftShiftBit;
+    }
+    byte |= (modifiers & kModCtrl) ? kCtrlBit : 0;
+    byte |= (modifiers & kModAlt) ? kAltBit : 0;
+    return byte;
+}
 
 }  // namespace
 
 uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
-    if (key == kKeyPrintScreen) {
-        const bool ctrl_only = (shift_byte & (kCtrlBit | kAltBit)) == kCtrlBit;
-        return ctrl_only ? kCtrlPrintScreenWord : 0;
+    if (key & kEnhancedKeyBit) {
+        return enhanced_key_word(key, shift_byte);
     }
     if (key >= sizeof kBiosKeys / sizeof kBiosKeys[0]) {
         return 0;
@@ -149,66 +267,36 @@ uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
     return shifted ? row.shifted : row.normal;
 }
 
-BiosKey apply_key_event(KeyboardState& state, const KeyEvent& event) {
+KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {
+    const uint8_t locks_before = state.locks;
     const bool down = event.action != KeyAction::kRelease;
-    // A modifier key's own bit in its event differs between terminal versions: only the
-    // event's key and action count for it.
-    if (event.key == kKeyLeftShift) {
-        state.left_shift_held = down;
-    } else if (event.key == kKeyRightShift) {
-        state.right_shift_held = down;
-    }
-    const bool modifier_key = is_modifier_key(event.key);
-    uint8_t shift_byte = 0;
-    if (modifier_key) {
-        shift_byte = uint8_t(state.shift_byte & ~kShiftBits);
-        shift_byte |= state.left_shift_held ? kLeftShiftBit : 0;
-        shift_byte |= state.right_shift_held ? kRightShiftBit : 0;
-    } else {
-        if (event.modifiers & kModShift) {
-            shift_byte |= state.left_shift_held ? kLeftShiftBit : 0;
-            shift_byte |= state.right_shift_held ? kRightShiftBit : 0;
-            if ((shift_byte & kShiftBits) == 0) {
-                shift_byte |= kLeftShiftBit;
-            }
+    note_lock_reports(state, event);
+    bool own_event = false;
+    for (const ModifierKey& modifier : kModifierKeys) {
+        if (event.key == modifier.key) {
+            state.sides_held = with_bit(state.sides_held, modifier.side, down);
+            own_event = true;
         }
-        shift_byte |= (event.modifiers & kModCtrl) ? kCtrlBit : 0;
-        shift_byte |= (event.modifiers & kModAlt) ? kAltBit : 0;
-        shift_byte |= (event.modifiers & kModCapsLock) ? kCapsLockBit : 0;
-        shift_byte |= (event.modifiers & kModNumLock) ? kNumLockBit : 0;
-        shift_byte |= (event.modifiers & kModScrollLock) ? kScrollLockBit : 0;
     }
-    state.shift_byte = shift_byte;
-    if (!down || modifier_key) {
-        return BiosKey{false, 0, shift_byte};
+    for (const LockKey& lock : kLockKeys) {
+        if (event.key == lock.key) {
+            note_lock_key(state, lock, event.action);
+            own_event = true;
+        }
     }
-    const uint16_t word = bios_key_word(event.key, shift_byte);
-    return BiosKey{word != 0, word, shift_byte};
+    const bool locks_changed = state.locks != locks_before;
+    if (own_event) {
+        return KeyEventResult{BiosKey{false, 0, 0}, locks_changed};
+    }
+    const uint8_t modifiers = state.reports == ModifierReports::kWithEachEvent
+                                  ? settle_modifiers(state, event.modifiers)
+                                  : modifiers_of_sides(state.sides_held);
+    const uint8_t shift_byte = uint8_t(modifiers | state.locks);
+    const uint16_t word = down ? bios_key_word(event.key, shift_byte) : 0;
+    return KeyEventResult{BiosKey{word != 0, word, shift_byte}, locks_changed};
 }
 
-bool is_modifier_key(uint8_t key) {
-    return key == kKeyLeftShift || key == kKeyRightShift || key == kKeyCtrl || key == kKeyAlt ||
-           key == kKeyCapsLock || key == kKeyNumLock || key == kKeyScrollLock;
-}
-
-uint16_t enhanced_key_word(uint8_t key, uint8_t shift_byte) {
-    // The slash's own word, which the enhanced keyboard's BIOS gives for keypad slash.
-    constexpr uint16_t kKeypadSlashWord = 0x352F;
-    if (key == kKeySlash) {
-        return (shift_byte & (kCtrlBit | kAltBit)) == 0 ? kKeypadSlashWord : 0;
-    }
-    if (key < kKeyHome || key > kKeyDelete || key == kKeyKeypadMinus || key == kKeyKeypad5 ||
-        key == kKeyKeypadPlus) {
-        return 0;
-    }
-    return bios_key_word(key, uint8_t(shift_byte & ~(kShiftBits | kNumLockBit)));
-}
-
-BiosKey apply_enhanced_key_event(KeyboardState& state, const KeyEvent& event) {
-    const BiosKey key = apply_key_event(state, event);
-    if (event.action == KeyAction::kRelease) {
-        return key;
-    }
-    const uint16_t word = enhanced_key_word(event.key, key.shift_byte);
-    return BiosKey{word != 0, word, key.shift_byte};
+void release_all_keys(KeyboardState& state) {
+    state.sides_held = 0;
+    state.lock_keys_down = 0;
 }

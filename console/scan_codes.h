@@ -52,14 +52,15 @@ constexpr uint8_t kKeyN = 49;
 constexpr uint8_t kKeyM = 50;
 constexpr uint8_t kKeyComma = 51;
 constexpr uint8_t kKeyPeriod = 52;
-constexpr uint8_t kKeySlash = 53;  // also keypad slash, as the BIOS reads it
+constexpr uint8_t kKeySlash = 53;  // keypad slash reads as this too (key kKeyKeypadSlash)
 constexpr uint8_t kKeyRightShift = 54;
 constexpr uint8_t kKeyKeypadMultiply = 55;  // PrtSc on the PC/XT keyboard
 constexpr uint8_t kKeyAlt = 56;
 constexpr uint8_t kKeySpace = 57;
 constexpr uint8_t kKeyCapsLock = 58;
 
-// Function keys, locks and the keypad (whose cursor keys the separate ones share).
+// Function keys, locks and the keypad, whose scan codes the separate cursor and editing keys
+// read as too (their keys: console/key_event.h's kKeyGrey...).
 constexpr uint8_t kKeyF1 = 59;
 constexpr uint8_t kKeyF10 = 68;
 constexpr uint8_t kKeyNumLock = 69;

@@ -1,4 +1,5 @@
-// The BIOS key words and shift bytes that key events become.
+// The BIOS key words and shift bytes that key events become, the keyboard's state between
+// them (lost releases, late lock reports), and the type-ahead buffer's bound.
 #include "console/pc_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/type_ahead.h"
 #include "tests/shift_bits.h"
 
 namespace {
@@ -121,35 +123,52 @@ int scan_code_read(uint16_t word) {
     return (word >> 8) != 0 ? word >> 8 : -1;
 }
 
-// Every row of the recording made in DOSBox (tests/dos/dosbox_tests.py keys): the table
-// gives the key the BIOS gave, by scan code, or no key where it gave none. The character
-// byte may differ where the recording pressed the separate cursor keys, which a terminal
-// does not tell from the keypad.
-TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
+// A row of the recording made in DOSBox (tests/dos/dosbox_tests.py keys) where DOSBox's BIOS
+// answered as the PC's: rows marked reserved (DOSBox keeps the combination) or differs
+// (DOSBox's BIOS gives another key there than the PC's) are left out.
+struct RecordedRow {
+    std::string line;
+    std::string combo;  // the keys pressed, X key names joined by +
+    unsigned scan;      // the key's scan code
+    unsigned held;      // the shift-state byte of the locks and modifiers held
+    uint16_t word;      // what int 16h AH=00h returned, 0 for no key
+};
+
+std::vector<RecordedRow> recorded_rows() {
+    std::vector<RecordedRow> rows;
     std::ifstream file(QMK_BIOS_KEY_WORDS_FILE);
-    ASSERT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
-    int rows = 0;
+    EXPECT_TRUE(file) << QMK_BIOS_KEY_WORDS_FILE;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
         std::istringstream fields(line);
-        std::string combo, word, mark;
-        unsigned scan = 0, held = 0, read = 0;
-        fields >> combo >> std::hex >> scan >> held >> read >> word;
-        ASSERT_FALSE(fields.fail()) << line;
-        // Rows marked "differs": DOSBox's BIOS gives another key there than the PC's.
+        RecordedRow row = {line, "", 0, 0, 0};
+        std::string word, mark;
+        unsigned read = 0;
+        fields >> row.combo >> std::hex >> row.scan >> row.held >> read >> word;
+        EXPECT_FALSE(fields.fail()) << line;
         fields >> mark;
         if (word == "reserved" || mark == "differs") {
             continue;
         }
-        ++rows;
-        const uint16_t bios = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
-        EXPECT_EQ(scan_code_read(bios_key_word(uint8_t(scan), uint8_t(held))), scan_code_read(bios))
-            << line;
+        row.word = word == "-" ? 0 : uint16_t(std::stoul(word, nullptr, 16));
+        rows.push_back(row);
     }
-    EXPECT_GT(rows, 0) << "no rows read";
+    EXPECT_GT(rows.size(), 400u) << "rows read";
+    return rows;
+}
+
+// Every recorded row: the table gives the key the BIOS gave, by scan code, or no key where it
+// gave none. The character byte may differ where the recording pressed the separate cursor
+// keys, which a terminal does not tell from the keypad.
+TEST(BiosKeyWord, AgreesWithTheDosboxRecording) {
+    for (const RecordedRow& row : recorded_rows()) {
+        EXPECT_EQ(scan_code_read(bios_key_word(uint8_t(row.scan), uint8_t(row.held))),
+                  scan_code_read(row.word))
+            << row.line;
+    }
 }
 
 struct SequenceCase {
@@ -205,7 +224,7 @@ TEST(ApplyKeyEvent, ShiftSidesLocksAndReleases) {
         KeyboardState state = {};
         BiosKey last = {};
         for (const KeyEvent& e : c.events) {
-            last = apply_key_event(state, e);
+            last = apply_key_event(state, e).key;
         }
         EXPECT_EQ(last.is_key, c.is_key) << c.what;
         EXPECT_EQ(last.word, c.word) << c.what;
@@ -221,19 +240,249 @@ TEST(ApplyKeyEvent, KeysOnlyTheEnhancedKeyboardHas) {
         uint16_t word;
     };
     const Case cases[] = {
-        {"grey Up with Num Lock is Up, not 8", {kKeyUp, kModNumLock, P}, true, 0x4800},
-        {"grey Delete with Shift is Delete", {kKeyDelete, kModShift, P}, true, 0x5300},
-        {"Ctrl+grey Home keeps the keypad's word", {kKeyHome, kModCtrl, P}, true, 0x7700},
-        {"keypad slash with Shift is still slash", {kKeySlash, kModShift, P}, true, 0x352F},
-        {"Ctrl+keypad slash gives no key", {kKeySlash, kModCtrl, P}, false, 0},
-        {"a release gives no key", {kKeyUp, 0, R}, false, 0},
+        {"grey Up with Num Lock is Up, not 8", {kKeyGreyUp, kModNumLock, P}, true, 0x4800},
+        {"grey Delete with Shift is Delete", {kKeyGreyDelete, kModShift, P}, true, 0x5300},
+        {"Ctrl+grey Home keeps the keypad's word", {kKeyGreyHome, kModCtrl, P}, true, 0x7700},
+        {"keypad slash with Shift is still slash", {kKeyKeypadSlash, kModShift, P}, true, 0x352F},
+        {"Ctrl+keypad slash gives no key", {kKeyKeypadSlash, kModCtrl, P}, false, 0},
+        {"a release gives no key", {kKeyGreyUp, 0, R}, false, 0},
     };
     for (const Case& c : cases) {
         KeyboardState state = {};
-        const BiosKey key = apply_enhanced_key_event(state, c.event);
+        const BiosKey key = apply_key_event(state, c.event).key;
         EXPECT_EQ(key.is_key, c.is_key) << c.what;
         EXPECT_EQ(key.word, c.word) << c.what;
     }
+}
+
+// The recording's X key names of the keys only the enhanced keyboard has, by their ids; the
+// other keys are named by the recording's scan code column.
+struct NamedKey {
+    const char* name;
+    uint8_t key;
+};
+constexpr NamedKey kRecordedKeys[] = {
+    {"Shift_L", kKeyLeftShift},
+    {"Shift_R", kKeyRightShift},
+    {"Control_L", kKeyCtrl},
+    {"Control_R", kKeyRightCtrl},
+    {"Alt_L", kKeyAlt},
+    {"Alt_R", kKeyRightAlt},
+    {"Caps_Lock", kKeyCapsLock},
+    {"Num_Lock", kKeyNumLock},
+    {"Scroll_Lock", kKeyScrollLock},
+    {"Home", kKeyGreyHome},
+    {"Up", kKeyGreyUp},
+    {"Prior", kKeyGreyPageUp},
+    {"Left", kKeyGreyLeft},
+    {"Right", kKeyGreyRight},
+    {"End", kKeyGreyEnd},
+    {"Down", kKeyGreyDown},
+    {"Next", kKeyGreyPageDown},
+    {"Insert", kKeyGreyInsert},
+    {"Delete", kKeyGreyDelete},
+    {"KP_Enter", kKeyKeypadEnter},
+    {"KP_Divide", kKeyKeypadSlash},
+};
+
+uint8_t recorded_key(const std::string& name, unsigned scan) {
+    for (const NamedKey& named : kRecordedKeys) {
+        if (name == named.name) {
+            return named.key;
+        }
+    }
+    return uint8_t(scan);
+}
+
+// Every row of the DOSBox recording as a source that tells every key's place sends it (the
+// browser, the Linux console's key codes): the locks pressed and released, the modifier keys
+// pressed by their sides with the modifiers held so far, then the key. The shift byte is the
+// BIOS's, the key read is its key, and the enhanced keyboard's own keys give the BIOS's whole
+// word, the separate cursor keys' character bytes included.
+TEST(ApplyKeyEvent, TheRecordingKeyByKey) {
+    for (const RecordedRow& row : recorded_rows()) {
+        std::vector<std::string> names;
+        std::istringstream parts(row.combo);
+        for (std::string name; std::getline(parts, name, '+');) {
+            names.push_back(name);
+        }
+        for (const ModifierReports reports :
+             {ModifierReports::kWithEachEvent, ModifierReports::kNone}) {
+            KeyboardState state = {reports, 0, 0, 0, 0};
+            uint8_t modifiers = 0;
+            for (size_t i = 0; i + 1 < names.size(); ++i) {
+                const uint8_t key = recorded_key(names[i], 0);
+                if (key == kKeyCapsLock || key == kKeyNumLock || key == kKeyScrollLock) {
+                    apply_key_event(state, KeyEvent{key, 0, P});
+                    apply_key_event(state, KeyEvent{key, 0, R});
+                    continue;
+                }
+                modifiers |= names[i][0] == 'S'   ? kModShift
+                             : names[i][0] == 'C' ? kModCtrl
+                                                  : kModAlt;
+                apply_key_event(state, KeyEvent{key, modifiers, P});
+            }
+            const uint8_t pressed = recorded_key(names.back(), row.scan);
+            const BiosKey key = apply_key_event(state, KeyEvent{pressed, modifiers, P}).key;
+            EXPECT_EQ(scan_code_read(key.word), scan_code_read(row.word)) << row.line;
+            if (pressed & kEnhancedKeyBit) {
+                EXPECT_EQ(key.word, row.word) << row.line;
+            }
+            EXPECT_EQ(key.shift_byte, row.held) << row.line;
+        }
+    }
+}
+
+struct StateCase {
+    const char* what;
+    ModifierReports reports;
+    uint8_t locks_reported;        // from the start
+    std::vector<KeyEvent> events;  // applied in order from a fresh state; kKeyNone with
+                                   // action kRepeat: the source lost the keyboard
+    uint16_t word;                 // of the last event
+    uint8_t shift_byte;
+};
+
+// A source's keyboard lost (the page's blur), as the cases write it.
+constexpr KeyEvent kLost = {kKeyNone, 0, KeyAction::kRepeat};
+
+// Releases that never came, and locks that the source reports late or never: the sides and
+// locks the BIOS would hold.
+TEST(ApplyKeyEvent, LostReleasesAndLateLockReports) {
+    constexpr ModifierReports E = ModifierReports::kWithEachEvent;
+    constexpr ModifierReports K = ModifierReports::kNone;
+    constexpr uint8_t S = kModShift, C = kModCtrl, A = kModAlt;
+    constexpr uint8_t kNoLocks = 0;
+    const StateCase cases[] = {
+        {"left Shift held across a lost keyboard, then right Shift+A",
+         E,
+         kNoLocks,
+         {{kKeyLeftShift, S, P}, kLost, {kKeyRightShift, S, P}, {30, S, P}},
+         0x1E41,
+         RS},
+        {"the same where the source reports no modifiers (the console's stop and continue)",
+         K,
+         kNoLocks,
+         {{kKeyLeftShift, 0, P}, kLost, {kKeyRightShift, 0, P}, {30, 0, P}},
+         0x1E41,
+         RS},
+        {"a Shift release that never came: the next key without Shift",
+         E,
+         kNoLocks,
+         {{kKeyLeftShift, S, P}, {30, 0, P}},
+         0x1E61,
+         0},
+        {"... and a right Shift+A after it is right Shift alone",
+         E,
+         kNoLocks,
+         {{kKeyLeftShift, S, P}, {30, 0, P}, {kKeyRightShift, S, P}, {30, S, P}},
+         0x1E41,
+         RS},
+        {"a Ctrl release that never came",
+         E,
+         kNoLocks,
+         {{kKeyRightCtrl, C, P}, {45, 0, P}},
+         0x2D78,
+         0},
+        {"an Alt release that never came, Ctrl still reported",
+         E,
+         kNoLocks,
+         {{kKeyCtrl, C, P}, {kKeyAlt, C | A, P}, {20, C, P}},
+         0x1414,
+         CTRL},
+        {"right Alt kept by its report while left Alt's release is lost",
+         E,
+         kNoLocks,
+         {{kKeyAlt, A, P}, {kKeyRightAlt, A, P}, {kKeyAlt, A, R}, {45, A, P}},
+         0x2D00,
+         ALT},
+        {"a lock key's release lost: its next press still toggles after a lost keyboard",
+         E,
+         kNoLocks,
+         {{kKeyCapsLock, 0, P}, kLost, {kKeyCapsLock, 0, P}, {30, 0, P}},
+         0x1E61,
+         0},
+        {"a lock toggled by its key while not reported",
+         E,
+         kNoLocks,
+         {{kKeyCapsLock, 0, P}, {kKeyCapsLock, 0, R}, {30, 0, P}},
+         0x1E41,
+         CAPS},
+        {"a lock reported late: on before the source was watched, then reported",
+         E,
+         kNoLocks,
+         {{30, 0, P}, {31, kModNumLock, P}, {kKeyHome, kModNumLock, P}},
+         0x4737,
+         NUM},
+        {"a lock reported late: toggled on by its key, then reported off",
+         E,
+         kNoLocks,
+         {{kKeyScrollLock, 0, P}, {kKeyScrollLock, 0, R}, {30, kModScrollLock, P}, {30, 0, P}},
+         0x1E61,
+         0},
+        {"a source that reports every lock: a lock key's press is what the next event says",
+         E,
+         kLockBits,
+         {{kKeyCapsLock, 0, P}, {30, 0, P}},
+         0x1E61,
+         0},
+        {"the locks stay when the keyboard is lost",
+         K,
+         kNoLocks,
+         {{kKeyNumLock, 0, P}, {kKeyNumLock, 0, R}, kLost, {kKeyHome, 0, P}},
+         0x4737,
+         NUM},
+    };
+    for (const StateCase& c : cases) {
+        KeyboardState state = {c.reports, 0, 0, 0, c.locks_reported};
+        BiosKey last = {};
+        for (const KeyEvent& e : c.events) {
+            if (e.key == kKeyNone && e.action == KeyAction::kRepeat) {
+                release_all_keys(state);
+                continue;
+            }
+            last = apply_key_event(state, e).key;
+        }
+        EXPECT_EQ(last.word, c.word) << c.what;
+        EXPECT_EQ(last.shift_byte, c.shift_byte) << c.what;
+    }
+}
+
+// The locks' changes come out as a result (the Linux console's LEDs follow them).
+TEST(ApplyKeyEvent, LockChangesAreReported) {
+    KeyboardState state = {};
+    EXPECT_TRUE(apply_key_event(state, {kKeyNumLock, 0, P}).locks_changed);
+    EXPECT_FALSE(apply_key_event(state, {kKeyNumLock, 0, T}).locks_changed) << "a repeat";
+    EXPECT_FALSE(apply_key_event(state, {kKeyNumLock, 0, R}).locks_changed);
+    EXPECT_FALSE(apply_key_event(state, {30, 0, P}).locks_changed) << "not reported yet";
+    EXPECT_TRUE(apply_key_event(state, {30, kModCapsLock, P}).locks_changed) << "Caps reported";
+    EXPECT_EQ(state.locks, NUM | CAPS);
+}
+
+// The BIOS's buffer holds 15 key words; the 16th waiting is dropped, and a word read makes
+// room again. The shift byte read is that of the word last taken.
+TEST(TypeAhead, FifteenWordsWait) {
+    TypeAhead buffer = {};
+    for (uint16_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(type_ahead_put(buffer, BiosKey{true, uint16_t(0x1E61 + i), uint8_t(i)}), i < 15)
+            << "key " << i;
+    }
+    EXPECT_FALSE(type_ahead_put(buffer, BiosKey{false, 0, 0})) << "no key";
+    EXPECT_EQ(type_ahead_take(buffer), 0x1E61);
+    EXPECT_EQ(buffer.shift_byte_read, 0);
+    EXPECT_TRUE(type_ahead_put(buffer, BiosKey{true, 0x011B, CAPS})) << "room again";
+    uint16_t last = 0;
+    int taken = 1;
+    while (type_ahead_waiting(buffer)) {
+        last = type_ahead_take(buffer);
+        ++taken;
+    }
+    EXPECT_EQ(taken, 16);
+    EXPECT_EQ(last, 0x011B);
+    EXPECT_EQ(buffer.shift_byte_read, CAPS);
+    type_ahead_put(buffer, BiosKey{true, 0x1E61, 0});
+    type_ahead_drop(buffer);
+    EXPECT_FALSE(type_ahead_waiting(buffer));
 }
 
 }  // namespace

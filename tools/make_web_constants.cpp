@@ -2,9 +2,9 @@
 // declarations, as the page's other scripts and node's tests take them), taken
 // from the C++ headers themselves, so that the page holds no copy of its own: the file names
 // and the size limit, the Write's failures and the reasons the page gives, the separator of
-// listed names, the key event's modifier bits, actions and packing, and the screen's
-// geometry. Each JavaScript name is the C++ name without its "k" and family part
-// (kWriteCantOpenFile is WriteFailure.cantOpenFile, kScreenColumns is ScreenColumns).
+// listed names, the key event's modifier bits, actions and packing and the page's words in
+// place of one, and the screen's geometry. Each JavaScript name is the C++ name without its "k" and
+// family part (kWriteCantOpenFile is WriteFailure.cantOpenFile, kScreenColumns is ScreenColumns).
 //
 //   make_web_constants OUTPUT
 #include <stdio.h>
@@ -71,12 +71,12 @@ constexpr Named kPackedShifts[] = {
     QMK_NAMED(kPackedKeyShift),
     QMK_NAMED(kPackedModifiersShift),
     QMK_NAMED(kPackedActionShift),
-    QMK_NAMED(kPackedEnhancedShift),
 };
 
 constexpr Named kNumbers[] = {
     QMK_NAMED(kLargestTarget),  QMK_NAMED(kScreenColumns),   QMK_NAMED(kScreenRows),
-    QMK_NAMED(kCellPixelWidth), QMK_NAMED(kCellPixelHeight),
+    QMK_NAMED(kCellPixelWidth), QMK_NAMED(kCellPixelHeight), QMK_NAMED(kNoKeyEvent),
+    QMK_NAMED(kLostKeyboard),
 };
 
 constexpr NamedText kTexts[] = {

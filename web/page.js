@@ -51,8 +51,7 @@ const qmkPage = {
   // The screen for a screen reader (a ScreenReading).
   reader: null,
   speaker: new Speaker(),
-  tracker: new KeyTracker(),
-  keyEvents: [],  // packed key events not yet taken by the program
+  keyEvents: [],  // packed key events (and LostKeyboard) not yet taken by the program
   wakeProgram: null,  // resolves the program's wait for a key event
   running: false,
   waitingForKey: false,  // the program is waiting for a key event (for the tests)
@@ -96,7 +95,6 @@ const qmkPage = {
     try {
       await loaded;
       this.keyEvents = [];
-      this.tracker.releaseAll();
       elements.canvas.focus();
       const program = await programMade;
       const clash = target.clash || {};
@@ -122,7 +120,7 @@ const qmkPage = {
     this.reader.changed();
   },
   placeCursor(row, column) { this.screen.placeCursor(row, column); this.reader.changed(); },
-  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
+  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : NoKeyEvent; },
   keyEventArrival() {
     if (this.keyEvents.length) return Promise.resolve();
     this.waitingForKey = true;
@@ -138,7 +136,7 @@ const qmkPage = {
       return;
     }
     event.preventDefault();
-    const keyEvent = this.tracker.keyEvent(event);
+    const keyEvent = keyEventOf(event);
     if (keyEvent) {
       this.keyEvents.push(packKeyEvent(keyEvent));
       const wake = this.wakeProgram;
@@ -146,6 +144,11 @@ const qmkPage = {
       this.waitingForKey = false;
       if (wake) wake();
     }
+  },
+
+  // The page lost the keyboard: the keys held now are released where the program cannot see.
+  loseKeyboard() {
+    if (this.running) this.keyEvents.push(LostKeyboard);
   },
 };
 
@@ -253,7 +256,7 @@ function startPage() {
   });
   window.addEventListener("keydown", (event) => qmkPage.takeKey(event));
   window.addEventListener("keyup", (event) => qmkPage.takeKey(event));
-  window.addEventListener("blur", () => qmkPage.tracker.releaseAll());
+  window.addEventListener("blur", () => qmkPage.loseKeyboard());
   window.addEventListener("resize", fitScreen);
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", (event) => {

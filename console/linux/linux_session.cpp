@@ -103,6 +103,7 @@ const char* open_linux_session() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     session_state.open = true;
     session_state.input.clear();
+    session_state.type_ahead = TypeAhead{};
 
     for (const SessionKeyboard* keyboard : kKeyboards) {
         if (keyboard->start(modes)) {
@@ -133,6 +134,10 @@ void close_linux_session() {
 }
 
 void poll_session_keys() {
+    if (keyboard_lost) {
+        keyboard_lost = 0;
+        release_all_keys(session_state.keyboard);
+    }
     read_available_input(session_keyboard->noise_length);
     session_keyboard->poll();
 }

@@ -8,7 +8,8 @@ const char* open_linux_session();
 // Puts the terminal back as it was found; nothing when the session is not open.
 void close_linux_session();
 
-// Reads what input is there without waiting and decodes it with the chosen keyboard.
+// Reads what input is there without waiting and decodes it with the chosen keyboard; after a
+// stop and continue the keys held at the stop count as released first.
 void poll_session_keys();
 // How long a wait for input may last, in milliseconds (-1: no limit), for the chosen keyboard.
 int session_wait_limit_ms();

@@ -1,7 +1,7 @@
 // The PC services on Linux, wired to the platform's rooms: the emulated PC (console/hosted_pc)
 // with the 80x25 text screen drawn with escape sequences (output) and the speaker as the
-// terminal bell, and the keyboard read as BIOS key words from the key queue that the keyboard
-// the session chose fills (linux_session: a terminal's bytes in terminal/, a virtual
+// terminal bell, and the keyboard read as BIOS key words from the type-ahead buffer that the
+// keyboard the session chose fills (linux_session: a terminal's bytes in terminal/, a virtual
 // console's key codes in vt/).
 #include "console/pc.h"
 
@@ -15,6 +15,7 @@
 #include "console/linux/timers.h"
 #include "console/linux/window_size.h"
 #include "console/pc_keyboard.h"
+#include "console/type_ahead.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool keys_have_come() {
     handle_window_change();
     poll_session_keys();
     handle_window_change();
-    return !session_state.aborting && !session_state.keys.empty();
+    return !session_state.aborting && type_ahead_waiting(session_state.type_ahead);
 }
 
 }  // namespace
@@ -75,20 +76,17 @@ bool pc_key_waiting() {
 uint16_t pc_read_key() {
     while (session_state.open && !session_state.aborting) {
         if (keys_have_come()) {
-            const QueuedKey key = session_state.keys.front();
-            session_state.keys.pop_front();
-            session_state.shift_byte = key.shift_byte;
             session_state.bell_armed = true;
-            return key.word;
+            return type_ahead_take(session_state.type_ahead);
         }
         if (!session_state.aborting) {
             wait_for_input(session_wait_limit_ms());
         }
     }
-    session_state.shift_byte = 0;
+    session_state.type_ahead.shift_byte_read = 0;
     return kEscKeyWord;  // what a key read gives once the session is closed or ending
 }
 
 uint8_t pc_shift_byte() {
-    return session_state.shift_byte;
+    return session_state.type_ahead.shift_byte_read;
 }

@@ -1,22 +1,18 @@
 // What the terminal and the virtual console share, whichever of them reads the keys: the
-// session open or closed, the screen the PC wants shown, the keys queued as BIOS key words and
-// the input bytes read and not decoded yet. Each keyboard keeps the rest of its state itself
-// (terminal/terminal_state.h, vt/console_session.cpp); the signal handlers' part lives in
-// signals.h, in plain memory of its own.
+// session open or closed, the screen the PC wants shown, the PC keyboard's state and type-ahead
+// buffer, and the input bytes read and not decoded yet. Each keyboard keeps the rest of its
+// state itself (terminal/terminal_state.h, vt/virtual_console.cpp); the signal handlers' part
+// lives in signals.h, in plain memory of its own.
 #pragma once
 
 #include <stdint.h>
 #include <time.h>
 
-#include <deque>
 #include <vector>
 
 #include "console/linux/screen_render.h"
-
-struct QueuedKey {
-    uint16_t word;  // int 16h AH=00h key word
-    uint8_t shift_byte;
-};
+#include "console/pc_keyboard.h"
+#include "console/type_ahead.h"
 
 struct SessionState {
     bool open;
@@ -28,8 +24,8 @@ struct SessionState {
     bool aborting;               // Esc while too small, or input gone: Esc from now on
     std::vector<uint8_t> input;  // bytes read and not decoded yet
     timespec input_time;         // when the last input bytes arrived
-    std::deque<QueuedKey> keys;  // decoded key words, oldest first
-    uint8_t shift_byte;          // as at the last key read
+    KeyboardState keyboard;      // what the keyboard's key events have built
+    TypeAhead type_ahead;        // the key words typed and not read, the last one's shift byte
     bool bell_armed;             // the next speaker-on rings the bell
 };
 

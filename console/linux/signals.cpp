@@ -10,6 +10,7 @@
 #include "console/linux/signal_stack.h"
 
 volatile sig_atomic_t window_changed = 0;
+volatile sig_atomic_t keyboard_lost = 0;
 
 namespace {
 
@@ -77,6 +78,7 @@ void on_stop_request(int signal_number) {
         hand_back.take_again();
         write_terminal(enter_bytes, enter_length);
         window_changed = 1;
+        keyboard_lost = 1;
         wake_input_wait();
     }
     errno = saved_errno;

@@ -11,6 +11,9 @@
 
 // Set by the window-change handler (and after a continue): the window may have a new size.
 extern volatile sig_atomic_t window_changed;
+// Set after a continue: while stopped the keyboard was the shell's, and the releases of the
+// keys held at the stop went there.
+extern volatile sig_atomic_t keyboard_lost;
 
 // The terminal's modes as found, and the raw ones of the session.
 void keep_terminal_modes(const termios& found, const termios& raw);

@@ -1,4 +1,4 @@
-// Window size and the too-small notice.
+// Window size, the too-small notice, and the keys a window too small takes.
 #include "console/linux/window_size.h"
 
 #include <sys/ioctl.h>
@@ -48,9 +48,22 @@ void handle_window_change() {
         return;
     }
     if (session_state.too_small) {
-        session_state.keys.clear();
+        type_ahead_drop(session_state.type_ahead);
         show_too_small_notice();
     } else {
         draw_wanted_screen();
     }
+}
+
+void type_session_key(const BiosKey& key) {
+    if (!key.is_key) {
+        return;
+    }
+    if (session_state.too_small) {
+        if (key.word == kEscKeyWord && key.shift_byte == 0) {
+            session_state.aborting = true;
+        }
+        return;
+    }
+    type_ahead_put(session_state.type_ahead, key);
 }

@@ -9,7 +9,7 @@
 // And in front of any input: a byte that cannot start a UTF-8 character, or a character
 // cut short, adds no key and changes none of the keys after it; ESC ESC before an ESC
 // adds exactly one Alt+Esc. Through the read loop's own decode loop, with the enhanced
-// keyboard's own words (Windows Terminal's key records), every key word is one the PC BIOS
+// keyboard's own keys (Windows Terminal's key records), every key word is one the PC BIOS
 // returned too.
 #include <cstdio>
 #include <cstdlib>
@@ -124,9 +124,9 @@ std::vector<KeyEvent> decode_one_at_a_time(const uint8_t* data, size_t size) {
 }
 
 void check_bios_keys(const std::vector<KeyEvent>& events) {
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     for (size_t i = 0; i < events.size(); ++i) {
-        const BiosKey key = apply_key_event(keyboard, events[i]);
+        const BiosKey key = apply_key_event(keyboard, events[i]).key;
         if (key.shift_byte & 0x80) {
             fail("shift byte with bit 7 set", i);
         }
@@ -143,12 +143,12 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
 void check_terminal_keys(const uint8_t* data, size_t size) {
     std::vector<TerminalInput> inputs;
     decode_terminal_input(data, size, true, layout, inputs);
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (!inputs[i].has_event) {
             continue;
         }
-        const BiosKey key = terminal_bios_key(keyboard, inputs[i]);
+        const BiosKey key = apply_key_event(keyboard, inputs[i].event).key;
         if (key.is_key && bios_record->words.count(key.word) == 0 &&
             !reserved_in_dosbox(inputs[i].event.key, key.shift_byte)) {
             std::fprintf(stderr, "key %u modifiers %02X gives %04X\n", inputs[i].event.key,

@@ -1,5 +1,5 @@
-// The console's key codes (K_MEDIUMRAW bytes) to BIOS key words and shift bytes, with the
-// keyboard state qmk keeps between them.
+// The console's key codes (K_MEDIUMRAW bytes) to BIOS key words and shift bytes, through the
+// PC keyboard model's state between them as the console keeps it (no modifiers reported).
 #include "console/linux/vt/console_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/linux/vt/console_shift_bits.h"
+#include "console/pc_keyboard.h"
 #include "tests/shift_bits.h"
 
 namespace {
@@ -99,8 +100,7 @@ TEST(ConsoleKeyboard, SequencesGiveTheBiosKeys) {
         {"three bytes released", 0, {0x80, 0x81, 0x80, A}, {{0x1E61, 0}}, 0},
     };
     for (const SequenceCase& c : cases) {
-        ConsoleKeyboard keyboard = {};
-        keyboard.locks = c.start_locks;
+        KeyboardState keyboard = {ModifierReports::kNone, 0, c.start_locks, 0, 0};
         std::vector<std::string> got;
         size_t at = 0;
         while (at < c.bytes.size()) {
@@ -108,7 +108,9 @@ TEST(ConsoleKeyboard, SequencesGiveTheBiosKeys) {
                 decode_medium_raw(c.bytes.data() + at, c.bytes.size() - at, false);
             ASSERT_GT(code.length, 0u) << c.what;
             at += code.length;
-            const ConsoleKeyResult result = apply_console_key(keyboard, code.code, code.pressed);
+            const uint8_t locks_before = keyboard.locks;
+            const KeyEventResult result = apply_key_event(keyboard, console_key_event(code));
+            EXPECT_EQ(result.locks_changed, keyboard.locks != locks_before) << c.what;
             if (result.key.is_key) {
                 got.push_back(hex(result.key.word, result.key.shift_byte));
             }

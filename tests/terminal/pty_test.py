@@ -347,6 +347,29 @@ class StopAndContinue(TargetDirectory):
                 run.close()
                 self.runs.remove(run)
 
+    def test_keys_held_at_a_stop_count_as_released(self):
+        # Left Shift held when the job was stopped, let go in the shell: its release never
+        # comes. Right Shift+A after the continue is right Shift alone.
+        run = self.pty_run(kitty=True, job_control=True)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"))
+        run.pump(0.2)
+        run.send(kitty_key(LEFT_SHIFT), settle=0.12)
+        os.kill(run.qmk_pid, signal.SIGTSTP)
+        self.assertEqual(run.eventually(run.process_state, "T"), "T", "stopped")
+        mark = len(run.output)
+        os.kill(run.qmk_pid, signal.SIGCONT)
+        self.assertTrue(run.wait_output(b"Old Hot Key:"), "redrawn in full")
+        self.assertIn(KITTY_PUSH, bytes(run.output[mark:]))
+        for event in (kitty_key(RIGHT_SHIFT), kitty_key(97, SHIFT),
+                      kitty_key(97, SHIFT, action=3), kitty_key(RIGHT_SHIFT, SHIFT, action=3)):
+            run.send(event, settle=0.12)
+        self.assertEqual(run.eventually(lambda: run.screen.row_text(7)[15:].rstrip("│ "),
+                                        "(R_Shift) A"), "(R_Shift) A")
+        run.send(b"\x1b[21~")  # F10
+        self.assertEqual(run.wait_exit(), 0)
+        written = self.settings_of(read_file(self.directory, "QM.EXE"))
+        self.assertEqual((written[3], written[4]), (0x1E, 0x01))
+
 
 class Output(TargetDirectory):
     def test_updates_send_only_changed_cells(self):

@@ -10,6 +10,7 @@
 
 #include "console/linux/terminal/input_decode.h"
 #include "console/linux/terminal/keyboard_layout.h"
+#include "console/pc_keyboard.h"
 
 namespace {
 
@@ -39,13 +40,13 @@ std::vector<Key> keys_of(const std::string& bytes, size_t* left) {
     const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size(), true, kUsLayout, inputs);
     *left = bytes.size() - used;
-    KeyboardState keyboard = {};
+    KeyboardState keyboard = kTerminalKeyboardStart;
     std::vector<Key> keys;
     for (const TerminalInput& input : inputs) {
         if (!input.has_event) {
             continue;
         }
-        const BiosKey key = terminal_bios_key(keyboard, input);
+        const BiosKey key = apply_key_event(keyboard, input.event).key;
         if (key.is_key) {
             keys.push_back(Key{key.word, key.shift_byte});
         }

@@ -1,8 +1,8 @@
 // qmk.html in headless Chromium: the combination table of docs/terminal.md and two foreign
-// layouts give the hot keys a PC gives; the whole run on origin private folders (the Write,
-// its backup, refusals, Esc, a changed QM.EXE, names in any case, load messages, failed
-// writes that leave both files as they were); the download path; and the drawn screen's
-// glyphs, checked in a screenshot.
+// layouts give the hot keys a PC gives, and a Shift released in another tab is released;
+// the whole run on origin private folders (the Write, its backup, refusals, Esc, a changed
+// QM.EXE, names in any case, load messages, failed writes that leave both files as they
+// were); the download path; and the drawn screen's glyphs, checked in a screenshot.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -88,6 +88,27 @@ test("layouts: the key's place counts, not what the layout prints on it", async 
     });
     assert.deepEqual(hotKeyOf(result.files["QM.EXE"]), expected, what);
   }
+});
+
+test("a Shift held when the page lost the keyboard counts as released", async () => {
+  // Left Shift down, then the user switches to another tab, lets go of Shift there and
+  // comes back: the keyup goes to the other tab.
+  let row = null;
+  const result = await runWith("lost", async () => {
+    await qmk.down("ShiftLeft");
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await qmk.page.waitForFunction(() => !document.hasFocus());
+    qmk.held.delete("ShiftLeft");
+    await qmk.page.bringToFront();
+    await qmk.page.waitForFunction(() => document.hasFocus());
+    await other.close();
+    await qmk.chord(["ShiftRight"], "KeyA");
+    row = (await qmk.waitForScreen("(R_Shift)")).find((line) => line.includes("New Hot Key"));
+    await qmk.press("F10");
+  });
+  assert.ok(row.includes("(R_Shift) A") && !row.includes("L_Shift"), row);
+  assert.deepEqual(hotKeyOf(result.files["QM.EXE"]), [0x1E, 0x01]);
 });
 
 test("F10 writes the five bytes and keeps the previous file as the backup", async () => {

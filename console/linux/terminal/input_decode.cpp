@@ -1,10 +1,5 @@
-// The decode loop, and a decoded event's BIOS key.
+// The decode loop.
 #include "console/linux/terminal/input_decode.h"
-
-BiosKey terminal_bios_key(KeyboardState& keyboard, const TerminalInput& input) {
-    return input.enhanced ? apply_enhanced_key_event(keyboard, input.event)
-                          : apply_key_event(keyboard, input.event);
-}
 
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
                              const KeyboardLayout& layout, std::vector<TerminalInput>& out) {
@@ -18,8 +13,7 @@ size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
             decoded.has_event ? QueryAnswer::kNone : query_answer_of(bytes + used, decoded.length);
         used += decoded.length;
         if (decoded.has_event || answer != QueryAnswer::kNone) {
-            out.push_back(
-                TerminalInput{decoded.has_event, decoded.event, answer, decoded.enhanced});
+            out.push_back(TerminalInput{decoded.has_event, decoded.event, answer});
         }
     }
     return used;

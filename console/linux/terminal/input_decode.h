@@ -1,5 +1,5 @@
 // The decode loop over a terminal's pending bytes: key events and the answers to the keyboard
-// query; and the BIOS key of each event. Pure functions, no I/O.
+// query. Pure functions, no I/O.
 #pragma once
 
 #include <stddef.h>
@@ -11,18 +11,20 @@
 #include "console/linux/terminal/keyboard_query.h"
 #include "console/pc_keyboard.h"
 
+// The PC keyboard as a terminal's key events build it from the start: Shift, Ctrl and Alt
+// with each event, and the locks too (the protocols that send lock keys, kitty's and Windows
+// Terminal's, report the locks with every event; the others report none and send no lock
+// keys).
+constexpr KeyboardState kTerminalKeyboardStart = {ModifierReports::kWithEachEvent, 0, 0, 0,
+                                                  kLockBits};
+
 // A key event, or a sequence that answers the keyboard query. Sequences that are neither
 // (other replies, keys the PC does not have) give nothing.
 struct TerminalInput {
     bool has_event;
     KeyEvent event;
     QueryAnswer answer;  // without an event
-    bool enhanced;       // the event's key word is enhanced_key_word's (DecodedInput)
 };
-
-// The BIOS key that one decoded event gives, applied to `keyboard` (apply_key_event, with
-// the enhanced keyboard's own words where the event says so). `input` has an event.
-BiosKey terminal_bios_key(KeyboardState& keyboard, const TerminalInput& input);
 
 // Decodes `bytes` (`length` >= 0) from the start as far as they go now (decode_key's
 // `complete`), characters through `layout`, appending what they give to `out` in order.

@@ -12,11 +12,11 @@ namespace {
 
 DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
                       KeyAction action = KeyAction::kPress) {
-    return DecodedInput{length, true, KeyEvent{key, modifiers, action}, false};
+    return DecodedInput{length, true, KeyEvent{key, modifiers, action}};
 }
 
 DecodedInput no_event(size_t length) {
-    return DecodedInput{length, false, KeyEvent{}, false};
+    return DecodedInput{length, false, KeyEvent{}};
 }
 
 // A single byte below 0x80 other than ESC (byte_key).
@@ -124,7 +124,7 @@ DecodedInput decode_csi(const uint8_t* p, size_t n, uint8_t final, size_t length
     }
     if (final == '_') {  // a Windows Terminal key record
         const Win32Key k = decode_win32_key(p, n);
-        return DecodedInput{length, k.has_event, k.has_event ? k.event : KeyEvent{}, k.enhanced};
+        return DecodedInput{length, k.has_event, k.has_event ? k.event : KeyEvent{}};
     }
     const CsiFields f = parse_fields(p, n);
     if (final == 'u') {

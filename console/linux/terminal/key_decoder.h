@@ -16,9 +16,6 @@ struct DecodedInput {
     // False for bytes that are no key: terminal replies, keys the decoder does not know.
     bool has_event;
     KeyEvent event;
-    // The key is one only the enhanced keyboard has, named by the key whose word it shares:
-    // its word is enhanced_key_word's (Windows Terminal's key records tell these keys).
-    bool enhanced;
 };
 
 // Decodes the first key (or other sequence) of `bytes`, `length` >= 1. With `complete`

@@ -1,4 +1,4 @@
-// From a terminal's pending bytes to queued key words, and the terminal's start and end.
+// From a terminal's pending bytes to typed-ahead key words, and the terminal's start and end.
 #include "console/linux/terminal/terminal_keys.h"
 
 #include <stdlib.h>
@@ -11,13 +11,13 @@
 
 #include "console/linux/control_sequences.h"
 #include "console/linux/input_wait.h"
-#include "console/linux/key_queue.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/terminal/input_decode.h"
 #include "console/linux/terminal/keyboard_modes.h"
 #include "console/linux/terminal/layout_sources.h"
 #include "console/linux/timers.h"
+#include "console/linux/window_size.h"
 #include "runtime/posix/retry_interrupted.h"
 
 namespace {
@@ -38,13 +38,13 @@ void decode_input(bool complete) {
             continue;
         }
         const KeyEvent& event = input.event;
-        BiosKey key = terminal_bios_key(terminal_state.keyboard, input);
+        BiosKey key = apply_key_event(session_state.keyboard, event).key;
         if (terminal_state.shift_byte_source && event.action != KeyAction::kRelease) {
             const uint8_t shift_byte = terminal_state.shift_byte_source(key.shift_byte);
             const uint16_t word = bios_key_word(event.key, shift_byte);
             key = BiosKey{word != 0, word, shift_byte};
         }
-        queue_key(key);
+        type_session_key(key);
     }
     pending.erase(pending.begin(), pending.begin() + long(used));
 }
@@ -59,6 +59,7 @@ bool holds_answer_on_its_way() {
 
 void start_terminal_keyboard(bool on_virtual_console, ShiftByteSource shift_byte_source) {
     terminal_state.layout = chosen_layout(on_virtual_console).layout;
+    session_state.keyboard = kTerminalKeyboardStart;
     write_text(kEnterAlternateScreen + keyboard_query_bytes());
     terminal_state.query = keyboard_query_sent();
     clock_gettime(CLOCK_MONOTONIC, &terminal_state.query_time);

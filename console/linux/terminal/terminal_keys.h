@@ -1,6 +1,6 @@
 // The terminal's keys: the session's pending input decoded as a terminal's bytes, the
-// answers settling the keyboard protocol and the key events applied to the terminal's
-// keyboard state and queued; and the terminal's start (the alternate screen, the keyboard
+// answers settling the keyboard protocol and the key events applied to the session's PC
+// keyboard and their keys typed ahead; and the terminal's start (the alternate screen, the keyboard
 // query) and end (the answers still on their way read, the last key's releases let settle).
 #pragma once
 

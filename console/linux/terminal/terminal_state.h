@@ -1,6 +1,5 @@
 // The terminal's own state while it reads the keys: the keyboard protocol asked for and in
-// use, the layout its characters are mapped back through, and the PC keyboard state its key
-// events build.
+// use, and the layout its characters are mapped back through.
 #pragma once
 
 #include <stdint.h>
@@ -8,7 +7,6 @@
 
 #include "console/linux/terminal/keyboard_layout.h"
 #include "console/linux/terminal/keyboard_query.h"
-#include "console/pc_keyboard.h"
 
 // The shift-state byte of a key from the one `decoded` gives, where something outside the
 // terminal's bytes knows the modifiers and locks better (a virtual console read as
@@ -21,7 +19,6 @@ struct TerminalState {
     // Null, or where each key's modifiers and locks come from (not for releases).
     ShiftByteSource shift_byte_source;
     KeyboardLayout layout;  // what the terminal's characters are mapped back through
-    KeyboardState keyboard;
 };
 
 extern TerminalState terminal_state;

@@ -26,22 +26,12 @@ constexpr uint32_t kVirtualKeyPause = 0x13;
 constexpr uint32_t kScanSysRq = 84;  // Alt+Print Screen
 constexpr uint32_t kScanCodeLast = 88;
 
-// Scan codes that the enhanced-key flag makes another key: (scan code, key, enhanced word).
-struct EnhancedScanCode {
-    uint8_t scan_code;
-    uint8_t key;
-    bool enhanced;
-};
-//                                                scan  key             own word
-constexpr EnhancedScanCode kEnhancedScanCodes[] = {
-    {28, kKeyEnter, false},                              // keypad Enter
-    {29, kKeyCtrl, false},                               // right Ctrl
-    {53, kKeySlash, true},                               // keypad slash
-    {55, kKeyPrintScreen, false}, {56, kKeyAlt, false},  // right Alt
-    {69, kKeyNumLock, false},     {71, kKeyHome, true},  {72, kKeyUp, true},
-    {73, kKeyPageUp, true},       {75, kKeyLeft, true},  {77, kKeyRight, true},
-    {79, kKeyEnd, true},          {80, kKeyDown, true},  {81, kKeyPageDown, true},
-    {82, kKeyInsert, true},       {83, kKeyDelete, true}};
+// The scan codes that the enhanced-key flag makes the enhanced keyboard's own key at that
+// scan code (its id with kEnhancedKeyBit): keypad Enter, right Ctrl, keypad slash, Print
+// Screen, right Alt, the grey cursor and editing keys. Num Lock (69) is Num Lock with the
+// flag too.
+constexpr uint8_t kEnhancedScanCodes[] = {28, 29, 53, 55, 56, 71, 72, 73,
+                                          75, 77, 79, 80, 81, 82, 83};
 
 // The record's fields, or false where the bytes are not six decimal fields at most.
 bool parse_record(const uint8_t* p, size_t n, uint32_t (&fields)[kWin32FieldCount]) {
@@ -78,23 +68,27 @@ bool parse_record(const uint8_t* p, size_t n, uint32_t (&fields)[kWin32FieldCoun
 
 // The key at scan code `scan_code` (no event where the PC has none there).
 Win32Key key_at(uint32_t scan_code, uint32_t virtual_key, bool enhanced_flag) {
+    if (enhanced_flag && scan_code == kScanNumLock) {
+        return Win32Key{true, KeyEvent{kKeyNumLock, 0, KeyAction::kPress}};
+    }
     if (enhanced_flag) {
-        for (const EnhancedScanCode& e : kEnhancedScanCodes) {
-            if (e.scan_code == scan_code) {
-                return Win32Key{true, KeyEvent{e.key, 0, KeyAction::kPress}, e.enhanced};
+        for (uint8_t enhanced : kEnhancedScanCodes) {
+            if (enhanced == scan_code) {
+                const uint8_t key = uint8_t(kEnhancedKeyBit | enhanced);
+                return Win32Key{true, KeyEvent{key, 0, KeyAction::kPress}};
             }
         }
         return Win32Key{};
     }
     if (scan_code == kScanNumLock) {
         const uint8_t key = virtual_key == kVirtualKeyPause ? kKeyPause : kKeyNumLock;
-        return Win32Key{true, KeyEvent{key, 0, KeyAction::kPress}, false};
+        return Win32Key{true, KeyEvent{key, 0, KeyAction::kPress}};
     }
     if (scan_code == kScanSysRq) {
-        return Win32Key{true, KeyEvent{kKeyPrintScreen, 0, KeyAction::kPress}, false};
+        return Win32Key{true, KeyEvent{kKeyPrintScreen, 0, KeyAction::kPress}};
     }
     if (scan_code >= 1 && scan_code <= kScanCodeLast) {
-        return Win32Key{true, KeyEvent{uint8_t(scan_code), 0, KeyAction::kPress}, false};
+        return Win32Key{true, KeyEvent{uint8_t(scan_code), 0, KeyAction::kPress}};
     }
     return Win32Key{};
 }

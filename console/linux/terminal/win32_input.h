@@ -1,8 +1,8 @@
 // Windows Terminal's own key events (win32-input-mode, DEC private mode 9001): once set, every
 // key press and release arrives as `CSI Vk ; Sc ; Uc ; Kd ; Cs ; Rc _`, the Windows console's
 // key record in decimal fields. Read by place: the PC scan code Sc (with the enhanced-key flag
-// of Cs for the enhanced keyboard's own keys), Shift's own events for its side, Cs for Ctrl,
-// Alt and the three locks. Pure functions, no I/O.
+// of Cs naming the enhanced keyboard's own keys), and Cs for Shift, Ctrl, Alt and the three
+// locks. Pure functions, no I/O.
 #pragma once
 
 #include <stddef.h>
@@ -13,9 +13,6 @@
 struct Win32Key {
     bool has_event;  // false: a release of no known key, a key the PC lacks, broken fields
     KeyEvent event;
-    // The key is one only the enhanced keyboard has (a separate cursor or editing key, keypad
-    // slash), named by the key whose word it shares: its word is enhanced_key_word's.
-    bool enhanced;
 };
 
 // The key event of one sequence's parameter bytes `p[0..n)` (between `ESC [` and `_`): up to

@@ -1,5 +1,5 @@
-// From a virtual console's key codes to queued key words, and the console's keyboard taken
-// and given back.
+// From a virtual console's key codes to typed-ahead key words, and the console's keyboard
+// taken and given back.
 #include "console/linux/vt/console_session.h"
 
 #include <unistd.h>
@@ -9,20 +9,17 @@
 
 #include "console/linux/control_sequences.h"
 #include "console/linux/input_wait.h"
-#include "console/linux/key_queue.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
 #include "console/linux/vt/console_keyboard.h"
 #include "console/linux/vt/virtual_console.h"
+#include "console/linux/window_size.h"
 
 namespace {
 
-// The PC keyboard as qmk keeps it on the console, while the console's keyboard is taken.
-ConsoleKeyboard console_keyboard = {};
-
 // Decodes the pending input's key codes as far as they go (decode_medium_raw's `complete`),
-// applying each to the keyboard state and queuing its key; the console's locks follow.
+// applying each to the keyboard state and typing its key; the console's locks follow.
 void decode_input(bool complete) {
     std::vector<uint8_t>& pending = session_state.input;
     size_t used = 0;
@@ -33,12 +30,12 @@ void decode_input(bool complete) {
             break;
         }
         used += code.length;
-        const ConsoleKeyResult result =
-            apply_console_key(console_keyboard, code.code, code.pressed);
+        const KeyEventResult result =
+            apply_key_event(session_state.keyboard, console_key_event(code));
         if (result.locks_changed) {
-            set_console_locks(console_keyboard.locks);
+            set_console_locks(session_state.keyboard.locks);
         }
-        queue_key(result.key);
+        type_session_key(result.key);
     }
     pending.erase(pending.begin(), pending.begin() + long(used));
 }
@@ -55,8 +52,7 @@ bool start_console_keyboard(const termios& found_modes) {
     if (!take_console_keyboard(STDIN_FILENO, found_modes, locks)) {
         return false;
     }
-    console_keyboard = ConsoleKeyboard{};
-    console_keyboard.locks = locks;
+    session_state.keyboard = KeyboardState{ModifierReports::kNone, 0, locks, 0, 0};
     // The console has no alternate screen: the editor's screen is cleared, and the screen qmk
     // found is put back where it could be kept (give_back_console_keyboard).
     const std::string restore =

@@ -1,6 +1,7 @@
 // The virtual console as the session's keyboard: its keyboard taken as key codes when the
-// session opens, the key codes of the pending input decoded into the session's key queue with
-// the PC keyboard state kept here, and the keyboard given back on every way out.
+// session opens, the key codes of the pending input decoded and applied to the session's PC
+// keyboard (its locks shown on the console's LEDs) and its keys typed ahead, and the keyboard
+// given back on every way out.
 #pragma once
 
 #include <termios.h>
