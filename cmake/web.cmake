@@ -90,7 +90,8 @@ add_custom_command(
 file(GLOB QMK_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/runtime/web/*.cpp)
-set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${QMK_PC_KEYBOARD_SOURCES} ${QMK_HOSTED_PC_SOURCE}
+set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${QMK_CASED_NAMES_SOURCES} ${QMK_PC_KEYBOARD_SOURCES}
+    ${QMK_HOSTED_PC_SOURCE}
     ${QMK_WEB_PLATFORM_SOURCES} ${QMK_WEB_FONT_SOURCE} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 # One link of everything at -Os: the program as createQmk(), its WebAssembly beside it (the
 # page carries it as a script of its own and hands each instance the module it compiled
