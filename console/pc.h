@@ -4,7 +4,7 @@
 // console/dos); or, for a build without a BIOS, the emulated PC of console/hosted_pc with its
 // host (console/linux: the terminal or the virtual console; console/web: the browser page);
 // or, in the tests, the recording fake (tests/fake_pc) or the emulated PC with a recording
-// host (tests/hosted_pc_test). Of the program, only console/ includes it.
+// host (tests/hosted_pc). Of the program, only console/ includes it.
 #pragma once
 
 #include <stdint.h>

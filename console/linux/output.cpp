@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "console/linux/session_state.h"
-#include "console/pc.h"
 #include "runtime/posix/write_all.h"
 
 namespace {
