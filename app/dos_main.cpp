@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
-
 // True when all `count` bytes of `text` were written to `handle`.
 bool write_whole(int handle, const char* text, int count) {
     return sys_write(handle, reinterpret_cast<const uint8_t*>(text), uint16_t(count)) == count;
@@ -25,13 +22,13 @@ int print_settings() {
     char lines[kSettingsTextSize];
     const int length = run_show(lines, "\r\n");
     if (length < 0) {
-        return 1;
+        return kFailureStatus;
     }
     if (!write_whole(kStandardOutput, lines, length)) {
         sys_write_error(kWriteFailureLines[kWriteWriteFailed].line);
-        return 1;
+        return kFailureStatus;
     }
-    return 0;
+    return kSuccessStatus;
 }
 
 }  // namespace
@@ -52,11 +49,11 @@ int main() {
             sys_write_error(": ");
             sys_write_error(SettingFaultReasons[command.fault]);
             sys_write_error("\n");
-            return 1;
+            return kFailureStatus;
         default:
             break;
     }
     const bool asked = command.action == kCommandHelp;
     write_whole(asked ? kStandardOutput : kStandardError, kDosUsage, sizeof kDosUsage - 1);
-    return asked ? 0 : 1;
+    return asked ? kSuccessStatus : kFailureStatus;
 }

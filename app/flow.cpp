@@ -18,9 +18,6 @@ namespace {
 // Where the cursor is parked after the editor, and where the Write's report appears.
 constexpr int kClosingRow = 23;
 
-constexpr int kFailureStatus = 1;
-constexpr int kSuccessStatus = 0;
-
 constexpr int kMessageBufferSize = 160;
 
 // Prints one formatted message (its format ends in "\n") on standard error and returns

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/flow.h"
+#include "app/name_clash.h"
 #include "app/usage.h"
 #include "console/scan_codes.h"
 #include "console/session.h"
@@ -21,9 +22,6 @@
 #include "target/target_files.h"
 
 namespace {
-
-constexpr int kSuccessStatus = 0;
-constexpr int kFailureStatus = 1;
 
 constexpr char kUsageLine[] = "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n";
 
@@ -139,10 +137,7 @@ bool names_are_distinct() {
     if (clash.dos_name == nullptr) {
         return true;
     }
-    sys_write_error(
-        (std::string(clash.dos_name) + ": more than one file has this name, nothing touched\n")
-            .c_str());
-    sys_write_error((clash.names + ": " + kSameDosNameReason + "\n").c_str());
+    refuse_name_clash(clash.dos_name, clash.names.c_str());
     return false;
 }
 

@@ -37,6 +37,22 @@ if(QMK_WEB_TEMPLATE)
 endif()
 
 include(GNUInstallDirs)
+
+# The program's facts for the page's scripts, from the C++ headers: made with the host's
+# compiler whether or not the page is built, since node's tests of the scripts read them too.
+set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
+set(QMK_WEB_CONSTANTS_SCRIPT ${QMK_WEB_DIR}/constants.js)
+add_executable(make_web_constants tools/make_web_constants.cpp)
+target_include_directories(make_web_constants PRIVATE ${PROJECT_SOURCE_DIR})
+add_custom_command(
+  OUTPUT ${QMK_WEB_CONSTANTS_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
+  COMMAND make_web_constants ${QMK_WEB_CONSTANTS_SCRIPT}
+  DEPENDS make_web_constants
+  COMMENT "Writing the program's constants for the page's scripts"
+  VERBATIM)
+add_custom_target(qmk_web_constants ALL DEPENDS ${QMK_WEB_CONSTANTS_SCRIPT})
+
 find_program(QMK_EMXX em++)
 find_path(QMK_CONSOLE_FONTS FullGreek-VGA16.psf.gz PATHS /usr/share/consolefonts)
 # em++ runs node scripts that need acorn; Debian keeps it where its node does not look.
@@ -48,13 +64,12 @@ if(NOT QMK_EMXX OR NOT QMK_CONSOLE_FONTS OR NOT ZLIB_FOUND)
   return()
 endif()
 
-add_executable(make_web_font tools/make_web_font.cpp console/linux/cp437.cpp)
+add_executable(make_web_font tools/make_web_font.cpp ${QMK_CP437_SOURCE})
 target_include_directories(make_web_font PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
 add_executable(make_web_wasm tools/make_web_wasm.cpp)
 target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
 
-set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(QMK_WEB_FONT_SOURCE ${QMK_WEB_DIR}/cp437_font.cpp)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)
 set(QMK_WEB_WASM ${QMK_WEB_DIR}/program.wasm)
@@ -75,15 +90,16 @@ add_custom_command(
 file(GLOB QMK_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/console/web/*.cpp
   ${PROJECT_SOURCE_DIR}/runtime/web/*.cpp)
-set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${QMK_PC_KEYBOARD_SOURCES}
+set(QMK_WEB_SOURCES ${QMK_PORTABLE_SOURCES} ${QMK_CASED_NAMES_SOURCES} ${QMK_PC_KEYBOARD_SOURCES}
+    ${QMK_HOSTED_PC_SOURCE}
     ${QMK_WEB_PLATFORM_SOURCES} ${QMK_WEB_FONT_SOURCE} ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 # One link of everything at -Os: the program as createQmk(), its WebAssembly beside it (the
 # page carries it as a script of its own and hands each instance the module it compiled
 # once, through instantiateWasm), blocking key reads and waits through ASYNCIFY, no file
 # system, no fallbacks for browsers older than WebAssembly's.
 set(QMK_WEB_FLAGS
-  -std=c++17 -Os -Wall -Wextra -Werror -fno-exceptions -fno-rtti
-  -I${PROJECT_SOURCE_DIR} -DQMK_VERSION="${PROJECT_VERSION}"
+  -std=c++17 -Os ${QMK_WARNING_OPTIONS} ${QMK_FREESTANDING_OPTIONS}
+  -I${PROJECT_SOURCE_DIR} -D${QMK_VERSION_DEFINITION}
   -sASYNCIFY -sMODULARIZE -sEXPORT_NAME=createQmk -sENVIRONMENT=web -sFILESYSTEM=0
   -sMALLOC=emmalloc -sTEXTDECODER=2 -sSUPPORT_ERRNO=0 -sSUPPORT_LONGJMP=0 -sEXPORTED_RUNTIME_METHODS=ccall
   -sINCOMING_MODULE_JS_API=page,instantiateWasm -sDYNAMIC_EXECUTION=0)
@@ -112,6 +128,7 @@ add_custom_command(
 
 # The page's scripts in the order they build on each other; the page's glue last.
 set(QMK_WEB_SCRIPTS
+  ${QMK_WEB_CONSTANTS_SCRIPT}
   ${QMK_WEB_WASM_SCRIPT}
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js

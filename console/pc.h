@@ -1,8 +1,10 @@
 // The PC services that the console is written against.
 //
 // Each build links exactly one implementation of this header: the real PC (DOS build,
-// console/dos), a terminal-backed PC (Linux build, console/linux) or the recording fake
-// (tests/fake_pc). Nothing outside console/ includes it.
+// console/dos); or, for a build without a BIOS, the emulated PC of console/hosted_pc with its
+// host (console/linux: the terminal or the virtual console; console/web: the browser page);
+// or, in the tests, the recording fake (tests/fake_pc) or the emulated PC with a recording
+// host (tests/hosted_pc). Of the program, only console/ includes it.
 #pragma once
 
 #include <stdint.h>
@@ -45,15 +47,6 @@ constexpr uint16_t kSpeakerControlPort = 0x61;
 constexpr uint8_t kSpeakerBits = 0x03;
 constexpr uint16_t kCgaStatusPort = 0x3DA;
 constexpr uint8_t kVerticalRetraceBit = 0x08;
-
-// What a platform that draws the screen itself (a terminal, the browser's canvas) answers for
-// the adapter: initial video mode 80x25 colour in the equipment list (bits 4-5 = 10b), and an
-// EGA with 256 KB in colour, so the screen is never treated as a CGA that shows snow. Its
-// delay loop turns at the speed of the PCs the error signal was timed for, so that the three
-// tones last about 0.2 s.
-constexpr uint16_t kColourEquipment = 0x0020;
-constexpr PcEgaInformation kColourEgaAnswer = {3, 0};
-constexpr long kDelayLoopTurnNs = 3900;
 
 // Port input and output (8-bit).
 uint8_t pc_in(uint16_t port);

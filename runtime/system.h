@@ -3,7 +3,9 @@
 // target.
 //
 // Each build links exactly one implementation: runtime/posix (Linux), runtime/dos (DOS) or
-// the fakes in tests/. Handles are small non-negative integers; -1 means failure.
+// runtime/web (the browser page, over web/files.js); the unit tests link the in-memory fake
+// (tests/fake_system), the real-file tests runtime/posix itself. Handles are small
+// non-negative integers; -1 means failure.
 #pragma once
 
 #include <stdint.h>

@@ -8,10 +8,13 @@
 //                 file as QM.BAK (whether the browser kept them, the page cannot know).
 //
 // Both give the program the same calls: found(), size(), bytes(), loadReason() after
-// load(), and replace(image) resolving to a report {failure, file, reason} in the terms of
-// the program's WriteReport (runtime/system.h). Names are DOS names: a name on the disk
-// answers to one when the two differ at most in the case of ASCII letters, and names made
-// here take the case of QM.EXE as found ("qm.bak" beside "qm.exe").
+// load(program), and replace(image) resolving to a report {failure, file, reason} in the
+// terms of the program's WriteReport (runtime/system.h). `program` is a promise of an
+// instance of the program that no run uses, whose DOS-name rules they follow: a name on the
+// disk answers to one when the two differ at most in the case of ASCII letters, and names
+// made here take the case of QM.EXE as found ("qm.bak" beside "qm.exe"). The names, the
+// limit, WriteFailure and the reasons are the program's own (the constants made from its
+// headers).
 //
 // The Write in a folder, in order; a failure at any step leaves QM.EXE and the earlier
 // QM.BAK as they were:
@@ -24,43 +27,15 @@
 //   5. where 3 or 4 failed: QM.EXE gets its previous bytes again if 4 had replaced it,
 //      and QM.BAK the earlier backup's (or is removed when there was none).
 
-const TargetName = "QM.EXE";
-const BackupName = "QM.BAK";
-const LargestTarget = 20000;  // bytes; the program refuses larger files
-
-// The values of WriteFailure in runtime/system.h.
-const WriteFailure = Object.freeze({
-  complete: 0, renameFailed: 1, cantOpenFile: 2, writeFailed: 3, closeFailed: 4,
-  inUse: 5, changed: 6, notConfirmed: 7, diskChanged: 8,
-});
-
-// Reasons this interface gives itself, beside the browser's own.
-const Reasons = Object.freeze({
-  gone: "no longer there",
-  otherBytes: "its bytes differ from those loaded",
-  readBackDiffers: "read back differs from the image written",
-  severalNames: "more than one file has this name",
-  notAFile: "not a file",
-});
-
-// True when `name` answers to `dosName`: equal but for the case of ASCII letters.
-function isDosName(name, dosName) {
-  const lower = (text) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
-  return name.length === dosName.length && lower(name) === lower(dosName);
+// The program's DOS-name rules (runtime/dos_names), through `program`, an instance of the
+// program: `dosName` in the case of `found`, and whether `name` answers to `dosName`, which
+// it does exactly when `dosName` in its case is `name` itself.
+function nameInCaseOf(program, found, dosName) {
+  return program.ccall("qmk_name_in_case_of", "string", ["string", "string"], [found, dosName]);
 }
 
-// `dosName` in the case of `found`, letter by letter: each letter takes the case of the
-// letter at the same place in `found`, or of the nearest letter before it; upper case when
-// there is none.
-function nameInCaseOf(found, dosName) {
-  let upper = true;
-  return Array.from(dosName, (c, i) => {
-    const f = found[i];
-    if (f !== undefined && /[A-Za-z]/.test(f)) {
-      upper = f === f.toUpperCase();
-    }
-    return /[A-Za-z]/.test(c) ? (upper ? c.toUpperCase() : c.toLowerCase()) : c;
-  }).join("");
+function isDosName(program, name, dosName) {
+  return nameInCaseOf(program, name, dosName) === name;
 }
 
 // The browser's words for an error.
@@ -85,6 +60,7 @@ class LoadedTarget {
     this.reason = null;
     this.clash = null;  // {dosName, names} when two names answer to one DOS name
     this.written = null;  // what the completed Write did, for the page to say
+    this.program = null;  // a promise of the instance of the program for the names
   }
   found() { return this.isFound; }
   size() { return this.length; }
@@ -116,7 +92,8 @@ class FolderTarget extends LoadedTarget {
   // Where the files are, for the page to say.
   place() { return `the folder ${this.directory.name || "you opened"}`; }
 
-  async load() {
+  async load(program) {
+    this.program = program;
     // A file named "QM.EXE" itself is read while the folder is listed; where the listing then
     // finds it the one file of that DOS name, that reading is the target's.
     const early = this.directory.getFileHandle(TargetName)
@@ -179,7 +156,8 @@ class FolderTarget extends LoadedTarget {
     if (backups.length > 1) {
       return failed(WriteFailure.cantOpenFile, backups[0].name, Reasons.severalNames);
     }
-    const backupName = backups.length ? backups[0].name : nameInCaseOf(this.targetName, BackupName);
+    const backupName = backups.length ? backups[0].name
+                                      : nameInCaseOf(await this.program, this.targetName, BackupName);
     let earlier = null;
     if (backups.length) {
       if (backups[0].kind !== "file") {
@@ -249,9 +227,12 @@ class FolderTarget extends LoadedTarget {
   // {name: [{name, kind, getFile}]}.
   async namesFor(dosNames) {
     const found = Object.fromEntries(dosNames.map((dosName) => [dosName, []]));
-    for await (const [name, handle] of this.directory.entries()) {
+    const entries = [];
+    for await (const entry of this.directory.entries()) entries.push(entry);
+    const program = await this.program;
+    for (const [name, handle] of entries) {
       for (const dosName of dosNames) {
-        if (isDosName(name, dosName)) {
+        if (isDosName(program, name, dosName)) {
           found[dosName].push({ name, kind: handle.kind, getFile: () => handle.getFile() });
         }
       }
@@ -274,13 +255,15 @@ class FileTarget extends LoadedTarget {
 
   place() { return "your browser's downloads folder"; }
 
-  async load() {
+  async load(program) {
+    this.program = program;
     await this.take(this.file);
   }
 
   async replace(image) {
-    const target = isDosName(this.file.name, TargetName) ? this.file.name : TargetName;
-    const backup = nameInCaseOf(target, BackupName);
+    const program = await this.program;
+    const target = isDosName(program, this.file.name, TargetName) ? this.file.name : TargetName;
+    const backup = nameInCaseOf(program, target, BackupName);
     await this.download(target, image);
     await this.download(backup, this.content);
     this.written = { folder: false, target, backup };
@@ -292,7 +275,7 @@ class FileTarget extends LoadedTarget {
 function clashIn(names) {
   for (const [dosName, list] of Object.entries(names)) {
     if (list.length > 1) {
-      return { dosName, names: list.map((entry) => entry.name).join(", ") };
+      return { dosName, names: list.map((entry) => entry.name).join(NameListSeparator) };
     }
   }
   return null;
@@ -300,8 +283,4 @@ function clashIn(names) {
 
 function failed(failure, file, reason) {
   return { failure, file, reason };
-}
-
-if (typeof module === "object") {
-  module.exports = { FolderTarget, FileTarget, WriteFailure, isDosName, nameInCaseOf };
 }

@@ -33,13 +33,8 @@ const ScanCodeByCode = Object.freeze({
   PrintScreen: 0xB7, Pause: 0xC5,
 });
 
-// Modifier bits of a key event, as console/key_event.h numbers them.
-const KeyModifier = Object.freeze({
-  shift: 0x01, alt: 0x02, ctrl: 0x04, scrollLock: 0x08, capsLock: 0x40, numLock: 0x80,
-});
-
-// KeyAction of console/key_event.h.
-const KeyAction = Object.freeze({ press: 0, repeat: 1, release: 2 });
+// KeyModifier (the modifier bits) and KeyAction are console/key_event.h's, PackedShift and
+// LostKeyboard console/web/page_keys.h's: the constants made from them.
 
 // The locks by their getModifierState names. A browser reports a lock's state with each event
 // where it knows it (headless Chromium reads every lock off): the program counts a report
@@ -73,14 +68,13 @@ function reportedState(event, name) {
   return typeof event.getModifierState === "function" && event.getModifierState(name) === true;
 }
 
-// A key event packed as the program takes it: key | modifiers << 8 | action << 16.
+// A key event packed as the program takes it (console/web/page_keys.h). The page hands the
+// program LostKeyboard instead when it loses the keyboard (a blur): the releases of the keys
+// held then never come, so every key counts as released.
 function packKeyEvent(keyEvent) {
-  return keyEvent.key | (keyEvent.modifiers << 8) | (keyEvent.action << 16);
+  return (keyEvent.key << PackedShift.key) | (keyEvent.modifiers << PackedShift.modifiers) |
+         (keyEvent.action << PackedShift.action);
 }
-
-// What the page hands the program instead of a key event when it loses the keyboard (a blur):
-// the releases of the keys held then never come, so every key counts as released.
-const LostKeyboard = -2;
 
 if (typeof module === "object") {
   module.exports = { ScanCodeByCode, KeyModifier, KeyAction, keyEventOf, packKeyEvent, LostKeyboard };

@@ -27,17 +27,24 @@ function bytesOfBase64(text) {
 // The program's module, compiled once, off the page's thread, from the moment the script runs.
 const programModule = WebAssembly.compile(bytesOfBase64(QmkWasm));
 
-// A fresh instance of the program for one run, of the module compiled once.
+// A fresh instance of the program for one run, of the module compiled once; rejects where
+// the module cannot be compiled or instantiated.
 function makeProgram(page) {
-  return createQmk({
-    page,
-    instantiateWasm(imports, receive) {
-      programModule.then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance));
-      return {};
-    },
+  return new Promise((resolve, reject) => {
+    createQmk({
+      page,
+      instantiateWasm(imports, receive) {
+        programModule.then((module) => WebAssembly.instantiate(module, imports))
+            .then((instance) => receive(instance)).catch(reject);
+        return {};
+      },
+    }).then(resolve, reject);
   });
 }
+
+// An instance of the program that never runs, for the DOS-name rules of web/files.js: a run's
+// own instance cannot be called while it waits for the page.
+const namesProgram = makeProgram({});
 
 const qmkPage = {
   screen: null,
@@ -76,7 +83,7 @@ const qmkPage = {
     this.lastStatus = null;
     // The file is read, and the run's instance of the program made, while the page lays
     // itself out: the first frame waits for the slower of the two, not for their sum.
-    const loaded = target.load();
+    const loaded = target.load(namesProgram);
     const programMade = makeProgram(this);
     elements.messages.textContent = "";
     for (const link of elements.saveLinks.querySelectorAll("a")) URL.revokeObjectURL(link.href);
@@ -84,17 +91,22 @@ const qmkPage = {
     elements.ending.hidden = true;
     elements.opening.hidden = true;
     fitScreen();
-    await loaded;
     let status = 1;
-    if (target.clash) {
-      this.showMessage(`${target.clash.dosName}: more than one file has this name, nothing touched\n` +
-                       `${target.clash.names}: the same name to DOS\n`);
-    } else {
+    try {
+      await loaded;
       this.keyEvents = [];
       elements.canvas.focus();
       const program = await programMade;
-      status = await program.ccall("qmk_web_run", "number", [], [], { async: true });
+      const clash = target.clash || {};
+      status = await program.ccall("qmk_web_run", "number", ["string", "string"],
+                                   [clash.dosName, clash.names], { async: true });
+    } catch (error) {
+      // A trap or a program that could not be made: the run ends here, and says so.
+      this.showMessage(`QMK stopped: ${reasonOf(error)}\n`);
+      status = 1;
     }
+    this.wakeProgram = null;
+    this.waitingForKey = false;
     this.screen.showCursor(false);
     this.running = false;
     this.lastStatus = status;
@@ -108,7 +120,7 @@ const qmkPage = {
     this.reader.changed();
   },
   placeCursor(row, column) { this.screen.placeCursor(row, column); this.reader.changed(); },
-  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : -1; },
+  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : NoKeyEvent; },
   keyEventArrival() {
     if (this.keyEvents.length) return Promise.resolve();
     this.waitingForKey = true;

@@ -3,10 +3,8 @@
 // as they are, the blinking underline cursor drawn over them, and the whole picture scaled
 // by whole device pixels to the window. Owns the canvas; draws only what it is handed.
 
-const ScreenColumns = 80;
-const ScreenRows = 25;
-const CellWidth = 9;  // pixels
-const CellHeight = 16;
+// ScreenColumns, ScreenRows, CellPixelWidth and CellPixelHeight are the program's (the
+// constants made from its headers).
 const CursorFirstLine = 14;  // pixel rows 14-15 of the cell, as the PC's text cursor
 const CursorLines = 2;
 const CursorBlinkMs = 267;  // half of the VGA cursor's blink period (32 frames at 60 Hz)
@@ -15,8 +13,8 @@ class TextScreen {
   // `canvas` is drawn at 720x400 pixels.
   constructor(canvas) {
     this.canvas = canvas;
-    this.canvas.width = ScreenColumns * CellWidth;
-    this.canvas.height = ScreenRows * CellHeight;
+    this.canvas.width = ScreenColumns * CellPixelWidth;
+    this.canvas.height = ScreenRows * CellPixelHeight;
     // Opaque, so it starts black: a PC's blank screen until the first draw, at no cost.
     this.context = canvas.getContext("2d", { alpha: false });
     this.image = null;  // the last screen's pixels
@@ -92,15 +90,15 @@ class TextScreen {
     const rgba = this.palette[attribute & 0x0F];
     const [red, green, blue] = [rgba & 0xFF, (rgba >>> 8) & 0xFF, (rgba >>> 16) & 0xFF];
     this.context.fillStyle = `rgb(${red},${green},${blue})`;
-    this.context.fillRect(this.cursor.column * CellWidth,
-                          this.cursor.row * CellHeight + CursorFirstLine, CellWidth, CursorLines);
+    this.context.fillRect(this.cursor.column * CellPixelWidth,
+                          this.cursor.row * CellPixelHeight + CursorFirstLine, CellPixelWidth, CursorLines);
   }
 
   // The cursor's cell as the screen's pixels have it.
   eraseCursor() {
     if (this.image) {
-      this.context.putImageData(this.image, 0, 0, this.cursor.column * CellWidth,
-                                this.cursor.row * CellHeight + CursorFirstLine, CellWidth,
+      this.context.putImageData(this.image, 0, 0, this.cursor.column * CellPixelWidth,
+                                this.cursor.row * CellPixelHeight + CursorFirstLine, CellPixelWidth,
                                 CursorLines);
     }
   }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "console/linux/session_state.h"
-#include "console/pc.h"
 #include "runtime/posix/write_all.h"
 
 namespace {
@@ -54,11 +53,8 @@ void draw_cursor() {
     write_text(out);
 }
 
-void sound_speaker(uint8_t value) {
-    const bool sounding = (value & kSpeakerBits) == kSpeakerBits;
-    const bool was_sounding = (session_state.port_61 & kSpeakerBits) == kSpeakerBits;
-    session_state.port_61 = value;
-    if (sounding && !was_sounding && session_state.bell_armed && session_state.open) {
+void ring_bell() {
+    if (session_state.bell_armed && session_state.open) {
         session_state.bell_armed = false;
         write_terminal("\a", 1);
     }

@@ -24,6 +24,5 @@ void forget_shown_screen();
 void draw_wanted_screen();
 // Moves the terminal's cursor to where the PC's is.
 void draw_cursor();
-// The speaker port's bits as written: the bell rings once when the speaker turns on, then
-// not again until the next key is read.
-void sound_speaker(uint8_t port_value);
+// The speaker turned on: the bell rings, once until the next key is read.
+void ring_bell();

@@ -1,11 +1,13 @@
-// The PC services on Linux, wired to the platform's rooms: the 80x25 text screen drawn with
-// escape sequences (output), the keyboard read as BIOS key words from the type-ahead buffer
-// that the keyboard the session chose fills (linux_session: a terminal's bytes in terminal/, a
-// virtual console's key codes in vt/), and the speaker as the terminal bell.
+// The PC services on Linux, wired to the platform's rooms: the emulated PC (console/hosted_pc)
+// with the 80x25 text screen drawn with escape sequences (output) and the speaker as the
+// terminal bell, and the keyboard read as BIOS key words from the type-ahead buffer that the
+// keyboard the session chose fills (linux_session: a terminal's bytes in terminal/, a virtual
+// console's key codes in vt/).
 #include "console/pc.h"
 
 #include <string.h>
 
+#include "console/hosted_pc.h"
 #include "console/linux/input_wait.h"
 #include "console/linux/linux_session.h"
 #include "console/linux/output.h"
@@ -42,41 +44,29 @@ const char* pc_keyboard_layout_note() {
     return session_layout_note();
 }
 
-uint16_t pc_equipment_list() {
-    return kColourEquipment;
-}
-
-PcEgaInformation pc_ega_information() {
-    return kColourEgaAnswer;
-}
-
-void pc_set_cursor(uint8_t row, uint8_t column) {
-    session_state.cursor_row = row < kScreenRows ? row : kScreenRows - 1;
-    session_state.cursor_column = column < kScreenColumns ? column : kScreenColumns - 1;
+void host_show_cursor(uint8_t row, uint8_t column) {
+    session_state.cursor_row = row;
+    session_state.cursor_column = column;
     draw_cursor();
 }
 
-uint8_t pc_in(uint16_t port) {
-    if (port == kSpeakerControlPort) {
-        return session_state.port_61;
-    }
-    // Always in retrace: a terminal never shows snow.
-    return port == kCgaStatusPort ? kVerticalRetraceBit : 0xFF;
-}
-
-void pc_out(uint16_t port, uint8_t value) {
-    if (port == kSpeakerControlPort) {
-        sound_speaker(value);
-    }
-}
-
-void pc_copy_to_display(uint16_t, const uint8_t* bytes, uint16_t count) {
-    memcpy(session_state.wanted, bytes, count < kScreenBytes ? count : kScreenBytes);
+void host_show_screen(const uint8_t* cells, uint16_t count) {
+    memcpy(session_state.wanted, cells, count);
     session_state.has_wanted = true;
     if (session_state.open) {
         handle_window_change();
         draw_wanted_screen();
     }
+}
+
+void host_sound(uint32_t frequency_hz, double) {
+    if (frequency_hz != 0) {
+        ring_bell();
+    }
+}
+
+void host_sound_finish(double until_us) {
+    sleep_microseconds(long(until_us));
 }
 
 bool pc_key_waiting() {
@@ -99,12 +89,4 @@ uint16_t pc_read_key() {
 
 uint8_t pc_shift_byte() {
     return session_state.type_ahead.shift_byte_read;
-}
-
-void pc_interrupts_off() {}
-
-void pc_interrupts_on() {}
-
-void pc_delay_loop(uint16_t iterations) {
-    sleep_delay_loop(iterations);
 }

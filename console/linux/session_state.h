@@ -26,7 +26,6 @@ struct SessionState {
     timespec input_time;         // when the last input bytes arrived
     KeyboardState keyboard;      // what the keyboard's key events have built
     TypeAhead type_ahead;        // the key words typed and not read, the last one's shift byte
-    uint8_t port_61;             // last value written to the speaker port
     bool bell_armed;             // the next speaker-on rings the bell
 };
 

@@ -52,11 +52,6 @@ void append_rgb(std::string& out, uint32_t rgb) {
 
 }  // namespace
 
-const uint32_t PcPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 ColourDepth colour_depth_from(const char* colorterm, const char* term) {
     if (colorterm != nullptr &&
         (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "console/pc_palette.h"
+
 enum class ColourDepth {
     kTrueColour,  // 24-bit: the exact PC palette
     k256,         // the nearest of the fixed entries 16-255 of the 256-colour palette
@@ -18,8 +20,8 @@ enum class ColourDepth {
 // colour, a TERM naming "256color" 256 colours, anything else 16. Either may be null.
 ColourDepth colour_depth_from(const char* colorterm, const char* term);
 
-// The PC palette, colours 0-15, as 0xRRGGBB.
-extern const uint32_t PcPalette[16];
+// The PC palette, colours 0-15, as 0xRRGGBB: the terminal's true colours as they are.
+inline constexpr const uint32_t (&PcPalette)[kPcColourCount] = kPcColours;
 
 // Index 16-255 of the 256-colour palette entry nearest to an 0xRRGGBB colour. Entries 0-15
 // are left out: themes repaint them.

@@ -2,7 +2,6 @@
 #include "console/linux/timers.h"
 
 #include "console/linux/session_state.h"
-#include "console/pc.h"
 #include "runtime/posix/retry_interrupted.h"
 
 long milliseconds_since(const timespec& then) {
@@ -15,8 +14,8 @@ int pending_input_wait_ms() {
     return session_state.input.empty() ? -1 : kEscapeDelayMs;
 }
 
-void sleep_delay_loop(uint16_t iterations) {
-    timespec pause = {0, long(iterations) * kDelayLoopTurnNs};
+void sleep_microseconds(long microseconds) {
+    timespec pause = {microseconds / 1000000, microseconds % 1000000 * 1000};
     retry_interrupted([&] { return nanosleep(&pause, &pause); });
 }
 

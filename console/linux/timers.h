@@ -1,5 +1,5 @@
 // The session's clocks: the Esc delay that tells a lone ESC (or an unfinished key code) from
-// the start of a longer one, and the speaker's delay loop as real time.
+// the start of a longer one, and the speaker's tones as real time.
 #pragma once
 
 #include <stdint.h>
@@ -14,9 +14,8 @@ long milliseconds_since(const timespec& then);
 // limit): until the Esc delay ends for input waiting to be decoded.
 int pending_input_wait_ms();
 
-// Sleeps as long as `iterations` turns of the PC's delay loop take (the error signal's
-// 51200 turns about 0.2 s).
-void sleep_delay_loop(uint16_t iterations);
+// Sleeps `microseconds` (the time of a tone of the speaker), whatever signals arrive.
+void sleep_microseconds(long microseconds);
 
 // Sleeps `milliseconds`.
 void sleep_milliseconds(long milliseconds);

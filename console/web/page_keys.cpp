@@ -8,37 +8,28 @@
 #include "console/pc_keyboard.h"
 #include "console/type_ahead.h"
 
-// The page's next key event packed as key | modifiers << 8 | action << 16 (KeyEvent's
-// fields), kPageLostKeyboard where the page lost the keyboard since the events before it, or
-// -1 when none is waiting.
+// The page's next key event, packed as page_keys.h says, kLostKeyboard where the page lost
+// the keyboard since the events before it, or kNoKeyEvent when none is waiting.
 EM_JS(int, page_take_key_event, (), { return Module.page.takeKeyEvent(); });
 // Returns once the page has a key event waiting; the page keeps drawing and running meanwhile.
 EM_ASYNC_JS(void, page_wait_key_event, (), { await Module.page.keyEventArrival(); });
 
 namespace {
 
-constexpr int kKeyFieldBits = 8;
-constexpr int kActionShift = 16;
-constexpr int kFieldMask = 0xFF;
-// The page's words for no event waiting, and for a lost keyboard (a blur): every key counts as
-// released.
-constexpr int kNoPageEvent = -1;
-constexpr int kPageLostKeyboard = -2;
-
 KeyboardState keyboard_state = {};
 TypeAhead type_ahead = {};
 
 // Applies every event the page has waiting.
 void take_page_events() {
-    for (int packed = page_take_key_event(); packed != kNoPageEvent;
+    for (int packed = page_take_key_event(); packed != kNoKeyEvent;
          packed = page_take_key_event()) {
-        if (packed == kPageLostKeyboard) {
+        if (packed == kLostKeyboard) {
             release_all_keys(keyboard_state);
             continue;
         }
-        const KeyEvent event = {uint8_t(packed & kFieldMask),
-                                uint8_t((packed >> kKeyFieldBits) & kFieldMask),
-                                KeyAction((packed >> kActionShift) & kFieldMask)};
+        const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
+                                uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask),
+                                KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
         type_ahead_put(type_ahead, apply_key_event(keyboard_state, event).key);
     }
 }

@@ -1,9 +1,10 @@
-// The screen's two calls into the page (web/screen.js through the run's hooks). The pixels
-// are made here, in the program, and the page puts them on its canvas as they are.
-#include "console/web/page_screen.h"
-
+// The page's canvas as the emulated PC's text screen (console/hosted_pc's host_show_ calls):
+// the pixels are made here, in the program, and the page (web/screen.js, through the run's
+// hooks) puts them on its canvas as they are.
 #include <emscripten/emscripten.h>
 
+#include "console/hosted_pc.h"
+#include "console/pc_palette.h"
 #include "console/screen_buffer.h"
 #include "console/web/cp437_font.h"
 #include "console/web/text_pixels.h"
@@ -28,15 +29,15 @@ uint32_t shown_pixels[kScreenPixelWidth * kScreenPixelHeight];
 
 }  // namespace
 
-void page_draw_screen(const uint8_t* bytes, uint16_t count) {
+void host_show_screen(const uint8_t* bytes, uint16_t count) {
     for (int i = 0; i < kScreenBytes; ++i) {
         shown_cells[i] = i < count ? bytes[i] : 0;
     }
     render_text_screen(shown_cells, kCp437Font, shown_pixels);
-    page_show_pixels(shown_cells, sizeof shown_cells, shown_pixels, sizeof shown_pixels, kPcPalette,
-                     sizeof kPcPalette / sizeof kPcPalette[0]);
+    page_show_pixels(shown_cells, sizeof shown_cells, shown_pixels, sizeof shown_pixels,
+                     kCanvasPalette, kPcColourCount);
 }
 
-void page_place_cursor(uint8_t row, uint8_t column) {
+void host_show_cursor(uint8_t row, uint8_t column) {
     page_cursor_to(row, column);
 }

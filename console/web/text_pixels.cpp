@@ -1,6 +1,7 @@
 // Text cells to pixels; see text_pixels.h.
 #include "console/web/text_pixels.h"
 
+#include "console/pc_palette.h"
 #include "console/screen_buffer.h"
 
 namespace {
@@ -9,20 +10,35 @@ namespace {
 constexpr uint8_t kLineGraphicsFirst = 0xC0;
 constexpr uint8_t kLineGraphicsLast = 0xDF;
 
+struct CanvasColours {
+    uint32_t words[kPcColourCount];
+};
+
+// An opaque canvas pixel of an 0xRRGGBB colour.
+constexpr uint32_t canvas_pixel(uint32_t rgb) {
+    return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
+constexpr CanvasColours canvas_colours() {
+    CanvasColours colours = {};
+    for (int colour = 0; colour < kPcColourCount; ++colour) {
+        colours.words[colour] = canvas_pixel(kPcColours[colour]);
+    }
+    return colours;
+}
+
+constexpr CanvasColours kCanvasColours = canvas_colours();
+
 }  // namespace
 
-//                                  colour: 0 black ... 15 white
-const uint32_t kPcPalette[16] = {
-    0xFF000000, 0xFFAA0000, 0xFF00AA00, 0xFFAAAA00, 0xFF0000AA, 0xFFAA00AA, 0xFF0055AA, 0xFFAAAAAA,
-    0xFF555555, 0xFFFF5555, 0xFF55FF55, 0xFFFFFF55, 0xFF5555FF, 0xFFFF55FF, 0xFF55FFFF, 0xFFFFFFFF,
-};
+const uint32_t* const kCanvasPalette = kCanvasColours.words;
 
 void render_text_screen(const uint8_t* cells, const uint8_t* font, uint32_t* pixels) {
     for (int cell = 0; cell < kScreenCells; ++cell) {
         const uint8_t character = cells[cell * 2];
         const uint8_t attribute = cells[cell * 2 + 1];
-        const uint32_t foreground = kPcPalette[attribute & 0x0F];
-        const uint32_t background = kPcPalette[attribute >> 4];
+        const uint32_t foreground = kCanvasPalette[attribute & 0x0F];
+        const uint32_t background = kCanvasPalette[attribute >> 4];
         const bool ninth_repeats =
             character >= kLineGraphicsFirst && character <= kLineGraphicsLast;
         const uint8_t* glyph = font + character * kGlyphBytes;

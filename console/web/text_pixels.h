@@ -6,15 +6,16 @@
 
 #include <stdint.h>
 
+#include "console/web/cp437_font.h"
+
 constexpr int kCellPixelWidth = 9;
 constexpr int kCellPixelHeight = 16;
-constexpr int kGlyphBytes = 16;  // a glyph's pixel rows, one byte each, bit 7 leftmost
 constexpr int kScreenPixelWidth = 80 * kCellPixelWidth;    // 720
 constexpr int kScreenPixelHeight = 25 * kCellPixelHeight;  // 400
 
-// The PC's text colours 0-15 as canvas pixels: RGBA bytes, read as little-endian 32-bit words
-// (0xAABBGGRR).
-extern const uint32_t kPcPalette[16];
+// The PC's text colours 0-15 (console/pc_palette) as canvas pixels: RGBA bytes, read as
+// little-endian 32-bit words (0xAABBGGRR).
+extern const uint32_t* const kCanvasPalette;
 
 // Draws all 2000 cells of PC text memory `cells` (character then attribute, row 0 first) into
 // `pixels`, kScreenPixelWidth x kScreenPixelHeight words, row after row, with the 256 glyphs

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 // DOS error codes the Write may see (int 21h with the carry flag set returns one in AX).
+constexpr uint16_t kDosInvalidFunction = 1;  // a function this DOS does not have
 constexpr uint16_t kDosFileNotFound = 2;
 constexpr uint16_t kDosInvalidDrive = 15;
 constexpr uint16_t kDosDriveNotReady = 21;

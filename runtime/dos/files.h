@@ -4,6 +4,10 @@
 
 #include <stdint.h>
 
+// The handles DOS opens for every program: standard output and standard error.
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
 // The read-only bit of a directory entry's attributes (int 21h AX=4300h).
 constexpr uint8_t kReadOnlyAttribute = 0x01;
 

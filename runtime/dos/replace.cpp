@@ -32,10 +32,11 @@
 
 namespace {
 
-// Bytes copied or compared at a time.
+// Bytes copied or compared at a time: those read from the file at hand, and those of the
+// file it is compared with.
 constexpr uint16_t kChunk = 512;
-uint8_t chunk_a[kChunk];
-uint8_t chunk_b[kChunk];
+uint8_t file_chunk[kChunk];
+uint8_t source_chunk[kChunk];
 
 // The bytes of the image that differ from QM.EXE: offsets first to last, inclusive, as on
 // Linux; empty when first > last.
@@ -59,7 +60,8 @@ bool fail_call(WriteFailure failure, const char* file) {
     return fail(failure, file, dos_error_reason(sys_last_error()));
 }
 
-bool going() {
+// True until a step has failed.
+bool no_failure_yet() {
     return outcome.failure == kWriteComplete;
 }
 
@@ -90,8 +92,8 @@ bool write_exactly(int handle, const char* name, const uint8_t* bytes, uint16_t 
 bool copy_bytes(int from, const char* from_name, int to, const char* to_name, uint16_t count) {
     for (uint16_t done = 0; done < count;) {
         const uint16_t size = smaller(uint16_t(count - done), kChunk);
-        if (!read_exactly(from, from_name, chunk_a, size) ||
-            !write_exactly(to, to_name, chunk_a, size)) {
+        if (!read_exactly(from, from_name, file_chunk, size) ||
+            !write_exactly(to, to_name, file_chunk, size)) {
             return false;
         }
         done = uint16_t(done + size);
@@ -101,13 +103,13 @@ bool copy_bytes(int from, const char* from_name, int to, const char* to_name, ui
 
 // Commits and closes a file written by the Write; the close happens either way.
 bool commit_and_close(int handle, const char* name) {
-    if (going() && sys_commit(handle) != 0) {
+    if (no_failure_yet() && sys_commit(handle) != 0) {
         fail_call(kWriteWriteFailed, name);
     }
-    if (sys_close(handle) != 0 && going()) {
+    if (sys_close(handle) != 0 && no_failure_yet()) {
         fail_call(kWriteCloseFailed, name);
     }
-    return going();
+    return no_failure_yet();
 }
 
 // Opens `name` for reading and checks that it is `length` bytes long: a shorter one is a
@@ -137,11 +139,11 @@ bool read_back_file(const char* name, const uint8_t* image, uint16_t length) {
     if (handle < 0) {
         return false;
     }
-    for (uint16_t done = 0; done < length && going();) {
+    for (uint16_t done = 0; done < length && no_failure_yet();) {
         const uint16_t size = smaller(uint16_t(length - done), kChunk);
-        if (read_exactly(handle, name, chunk_a, size)) {
+        if (read_exactly(handle, name, file_chunk, size)) {
             for (uint16_t i = 0; i < size; ++i) {
-                if (chunk_a[i] != image[done + i]) {
+                if (file_chunk[i] != image[done + i]) {
                     fail(kWriteWriteFailed, name, kWriteFaultReason);
                 }
             }
@@ -149,13 +151,13 @@ bool read_back_file(const char* name, const uint8_t* image, uint16_t length) {
         done = uint16_t(done + size);
     }
     sys_close(handle);
-    return going();
+    return no_failure_yet();
 }
 
-// Reads the copy `copy` back whole against its source `source`, byte for byte; `changed`
-// becomes the range in which the image differs from the source.
-bool read_back_copy(const char* copy, const char* source, const uint8_t* image, uint16_t length,
-                    ChangedRange* changed) {
+// Reads the copy `copy` back whole against its source `source`, byte for byte, and finds
+// on the way the range `changed` in which the image differs from the source.
+bool read_back_copy_finding_changes(const char* copy, const char* source, const uint8_t* image,
+                                    uint16_t length, ChangedRange* changed) {
     *changed = ChangedRange{length, 0};
     const int copy_handle = open_checked(copy, length);
     if (copy_handle < 0) {
@@ -166,15 +168,15 @@ bool read_back_copy(const char* copy, const char* source, const uint8_t* image, 
         sys_close(copy_handle);
         return false;
     }
-    for (uint16_t done = 0; done < length && going();) {
+    for (uint16_t done = 0; done < length && no_failure_yet();) {
         const uint16_t size = smaller(uint16_t(length - done), kChunk);
-        if (read_exactly(copy_handle, copy, chunk_a, size) &&
-            read_exactly(source_handle, source, chunk_b, size)) {
+        if (read_exactly(copy_handle, copy, file_chunk, size) &&
+            read_exactly(source_handle, source, source_chunk, size)) {
             for (uint16_t i = 0; i < size; ++i) {
-                if (chunk_a[i] != chunk_b[i]) {
+                if (file_chunk[i] != source_chunk[i]) {
                     fail(kWriteWriteFailed, copy, kWriteFaultReason);
                 }
-                if (chunk_b[i] != image[done + i]) {
+                if (source_chunk[i] != image[done + i]) {
                     const uint16_t offset = uint16_t(done + i);
                     changed->first = smaller(changed->first, offset);
                     changed->last = offset;
@@ -185,7 +187,7 @@ bool read_back_copy(const char* copy, const char* source, const uint8_t* image, 
     }
     sys_close(source_handle);
     sys_close(copy_handle);
-    return going();
+    return no_failure_yet();
 }
 
 // QM.EXE, open as `source`, copied into a new "QM.$$$" with its date and time, committed
@@ -226,13 +228,13 @@ bool copy_target(const uint8_t* image, uint16_t length, ChangedRange* changed) {
     }
     copy_into_temporary(source, length);
     sys_close(source);
-    if (going()) {
-        read_back_copy(kTemporaryName, kTargetName, image, length, changed);
+    if (no_failure_yet()) {
+        read_back_copy_finding_changes(kTemporaryName, kTargetName, image, length, changed);
     }
-    if (!going()) {
+    if (!no_failure_yet()) {
         sys_delete(kTemporaryName);
     }
-    return going();
+    return no_failure_yet();
 }
 
 // Step 5, with "QM.$$$" a verified copy of QM.EXE. Sets `earlier_moved` when an earlier
@@ -244,16 +246,16 @@ bool make_backup(bool* earlier_moved) {
     } else if (sys_last_error() != kDosFileNotFound) {
         fail_call(kWriteRenameFailed, kBackupName);
     }
-    if (going() && sys_rename(kTemporaryName, kBackupName) != 0) {
+    if (no_failure_yet() && sys_rename(kTemporaryName, kBackupName) != 0) {
         fail_call(kWriteRenameFailed, kTemporaryName);
         if (*earlier_moved) {
             sys_rename(kBackupSwapName, kBackupName);
         }
     }
-    if (!going()) {
+    if (!no_failure_yet()) {
         sys_delete(kTemporaryName);
     }
-    return going();
+    return no_failure_yet();
 }
 
 // Undoes step 5: the earlier backup (or none) is QM.BAK again, as on Linux.
@@ -283,10 +285,10 @@ bool write_previous_bytes(const uint8_t* image, uint16_t length, ChangedRange ch
         }
         ChangedRange ignored;
         if (commit_and_close(target, kTargetName)) {
-            read_back_copy(kTargetName, kBackupName, image, length, &ignored);
+            read_back_copy_finding_changes(kTargetName, kBackupName, image, length, &ignored);
         }
     }
-    const bool restored = target >= 0 && going();
+    const bool restored = target >= 0 && no_failure_yet();
     outcome = failure;
     return restored;
 }
@@ -337,7 +339,7 @@ void update_target(const uint8_t* image, uint16_t length, ChangedRange changed, 
     }
 }
 
-void replace_held(const uint8_t* image, uint16_t length) {
+void replace_with_termination_held(const uint8_t* image, uint16_t length) {
     uint16_t error = 0;
     const VolumeCheck volume = sys_check_volume(&error);
     if (volume == kVolumeChanged) {
@@ -367,7 +369,7 @@ void replace_held(const uint8_t* image, uint16_t length) {
 WriteReport sys_replace_target(const uint8_t* image, uint16_t length) {
     outcome = write_complete();
     sys_hold_termination();
-    replace_held(image, length);
+    replace_with_termination_held(image, length);
     sys_release_termination();
     return outcome;
 }

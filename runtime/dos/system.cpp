@@ -33,8 +33,6 @@ constexpr uint32_t kSetFileStamp = 0x5701;
 constexpr uint32_t kCreateNew = 0x5B00;
 constexpr uint32_t kCommit = 0x6800;      // DOS 3.3 and later
 constexpr uint32_t kNormalAttribute = 0;  // for AH=5Bh: no read-only, hidden or system bit
-constexpr uint16_t kInvalidFunction = 1;  // DOS error: function not supported
-constexpr uint16_t kStandardError = 2;
 
 // The one heap block: the target image, whole.
 constexpr uint16_t kArenaSize = kLargestTarget;
@@ -215,7 +213,7 @@ int sys_commit(int handle) {
     if (dos_status(kCommit, uint32_t(handle), 0, 0) == 0) {
         return 0;
     }
-    return last_error == kInvalidFunction ? 0 : -1;
+    return last_error == kDosInvalidFunction ? 0 : -1;
 }
 
 int sys_get_file_stamp(int handle, uint32_t* stamp) {

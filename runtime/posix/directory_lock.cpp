@@ -15,9 +15,6 @@
 
 namespace {
 
-// Reasons of our own, where no system call failed.
-constexpr char kOtherContents[] = "its bytes differ from those loaded";
-
 // True when a failed open of the target's name says the name changed: it is gone, or it
 // is now a symbolic link or leads through something that is not a directory.
 bool open_error_is_change(int error) {
@@ -68,7 +65,7 @@ WriteReport check_target_unchanged(int* handle) {
         if (comparison == Comparison::kError) {
             result = write_failed_with(kWriteCantOpenFile, loaded.shown_target, errno);
         } else if (comparison == Comparison::kDifferent || now.st_size != loaded.identity.st_size) {
-            result = write_failed(kWriteChanged, loaded.shown_target, kOtherContents);
+            result = write_failed(kWriteChanged, loaded.shown_target, kOtherBytesReason);
         }
     }
     if (!write_ok(result)) {

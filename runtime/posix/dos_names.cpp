@@ -1,5 +1,4 @@
-// DOS names looked up without regard to case in Linux directories, and the case style of
-// the names the Write creates.
+// DOS names looked up without regard to case in Linux directories.
 #include "runtime/posix/dos_names.h"
 
 #include <dirent.h>
@@ -13,29 +12,6 @@
 
 namespace {
 
-constexpr char kNameSeparator[] = ", ";
-
-bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-
-bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-
-bool is_letter(char c) {
-    return is_upper(c) || is_lower(c);
-}
-
-char folded(char c) {
-    return is_lower(c) ? char(c - 'a' + 'A') : c;
-}
-
-char in_case(char letter, bool lower) {
-    const char upper = folded(letter);
-    return lower ? char(upper - 'A' + 'a') : upper;
-}
-
 // A fresh descriptor of `directory` with its own read position, for listing it.
 int open_for_listing(int directory) {
     return openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -43,33 +19,11 @@ int open_for_listing(int directory) {
 
 }  // namespace
 
-bool is_dos_name(const char* name, const char* dos_name) {
-    while (*name != 0 && folded(*name) == folded(*dos_name)) {
-        ++name;
-        ++dos_name;
-    }
-    return *name == 0 && *dos_name == 0;
-}
-
-void name_in_case_of(const char* found, const char* dos_name, char* out) {
-    bool lower = false;
-    bool found_ended = false;
-    size_t i = 0;
-    for (; dos_name[i] != 0; ++i) {
-        found_ended = found_ended || found[i] == 0;
-        if (!found_ended && is_letter(found[i])) {
-            lower = is_lower(found[i]);
-        }
-        out[i] = is_letter(dos_name[i]) ? in_case(dos_name[i], lower) : dos_name[i];
-    }
-    out[i] = 0;
-}
-
 std::string listed_names(const std::vector<std::string>& names) {
     std::string listed;
     for (const std::string& name : names) {
         if (!listed.empty()) {
-            listed += kNameSeparator;
+            listed += kNameListSeparator;
         }
         listed += name;
     }

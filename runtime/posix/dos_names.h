@@ -1,8 +1,6 @@
-// DOS file names on Linux disks. DOS, FAT and DOSBox find "QM.EXE" whatever the case of the
-// name on the disk, so the target's files are looked up here the same way: a name on the
-// disk answers to a DOS name when the two differ at most in the case of ASCII letters.
-// Names this program creates follow the case of the target's name as found ("qm.bak"
-// beside "qm.exe"). Pure functions first; the directory scans at the end.
+// DOS file names in Linux directories, by the rules of runtime/dos_names: the joined names of
+// a message, and the directory scans that look the target's files up, remove them and find
+// clashes.
 #pragma once
 
 #include <stddef.h>
@@ -11,15 +9,8 @@
 #include <string>
 #include <vector>
 
-// True when `name` answers to `dos_name`: equal but for the case of ASCII letters. Other
-// bytes (those of 80h and above included) must be equal.
-bool is_dos_name(const char* name, const char* dos_name);
-
-// Writes `dos_name` into `out` (room for strlen(dos_name) + 1 bytes) in the case of
-// `found`, a name of the same pattern ("Qm.Exe" for "QM.BAK" gives "Qm.Bak"): each letter
-// takes the case of the letter at the same position in `found`, or, where `found` has no
-// letter there, of the nearest letter before that position; upper case when there is none.
-void name_in_case_of(const char* found, const char* dos_name, char* out);
+#include "runtime/dos_names.h"
+#include "runtime/write_reasons.h"
 
 // The names joined for a message: "QM.EXE, qm.exe".
 std::string listed_names(const std::vector<std::string>& names);
@@ -46,9 +37,6 @@ struct StaleName {
 // entry already gone is no failure; the first one that cannot be removed (a directory under
 // the name) ends the removal and is returned.
 StaleName remove_dos_name(int directory, const char* dos_name);
-
-// What is said of the names of a clash ("QM.EXE, qm.exe: the same name to DOS").
-constexpr char kSameDosNameReason[] = "the same name to DOS";
 
 // A DOS name that several entries of a directory answer to: DOS could not tell them apart.
 struct NameClash {

@@ -65,16 +65,11 @@
 
 namespace {
 
-constexpr char kNotResolved[] = "not found where it was loaded from";
-constexpr char kOwnName[] = "a name the write keeps for its own files";
-constexpr char kImmutable[] = "marked immutable";
-constexpr char kAppendOnly[] = "marked append-only";
-constexpr char kOtherLength[] = "the edited image has another length";
 constexpr char kCurrentDirectory[] = ".";
 
 constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 
-// The names the Write uses, chosen once per Write in choose_names: the temporary file
+// The names the Write uses, chosen once per Write in check_names_and_choose: the temporary file
 // beside the target, the backup and the name it is built under in the current directory,
 // and the temporary file's name for messages. `backup` points into the arrays here.
 struct WriteNames {
@@ -85,7 +80,7 @@ struct WriteNames {
     char shown_temporary[PATH_MAX + NAME_MAX + 2];
 };
 
-WriteNames names;
+WriteNames write_names;
 
 // What this Write has done that a later step may undo or finish.
 struct WriteState {
@@ -95,7 +90,7 @@ struct WriteState {
     InstalledBackup backup;  // what install_backup did, for restore or drop
 };
 
-WriteState state;
+WriteState write_state;
 
 // Names that failure reports show beside the chosen ones (static storage, as write_failed
 // asks).
@@ -117,22 +112,23 @@ void show_name(const char* name, bool in_target_directory, char* shown, size_t s
 // target was loaded, are refused as those found then are. The names made take the case of
 // the name the target was opened under; the backup replaced is the one already there in
 // any case.
-WriteReport choose_names() {
+WriteReport check_names_and_choose() {
     const LoadedTarget& loaded = loaded_target();
     const NameClash clash = find_name_clash(AT_FDCWD, {kTargetName, kBackupName});
     if (clash.dos_name != nullptr) {
         shown_clash = clash.names;
         return write_failed(kWriteChanged, shown_clash.c_str(), kSameDosNameReason);
     }
-    name_in_case_of(loaded.opened_name, kTemporaryName, names.temporary);
-    name_in_case_of(loaded.opened_name, kBackupSwapName, names.backup_swap);
-    name_in_case_of(loaded.opened_name, kBackupName, names.backup_name);
+    name_in_case_of(loaded.opened_name, kTemporaryName, write_names.temporary);
+    name_in_case_of(loaded.opened_name, kBackupSwapName, write_names.backup_swap);
+    name_in_case_of(loaded.opened_name, kBackupName, write_names.backup_name);
     char found[NAME_MAX + 1];
     if (find_dos_name(AT_FDCWD, kBackupName, found) == found) {
-        snprintf(names.backup_name, sizeof names.backup_name, "%s", found);
+        snprintf(write_names.backup_name, sizeof write_names.backup_name, "%s", found);
     }
-    names.backup = BackupNames{names.backup_name, names.backup_swap};
-    show_name(names.temporary, true, names.shown_temporary, sizeof names.shown_temporary);
+    write_names.backup = BackupNames{write_names.backup_name, write_names.backup_swap};
+    show_name(write_names.temporary, true, write_names.shown_temporary,
+              sizeof write_names.shown_temporary);
     return write_complete();
 }
 
@@ -162,16 +158,16 @@ const char* frozen_reason(int handle) {
         return nullptr;
     }
     if ((flags & FS_IMMUTABLE_FL) != 0) {
-        return kImmutable;
+        return kImmutableReason;
     }
-    return (flags & FS_APPEND_FL) != 0 ? kAppendOnly : nullptr;
+    return (flags & FS_APPEND_FL) != 0 ? kAppendOnlyReason : nullptr;
 }
 
 // Refuses, before anything changes, a Write whose renames or in-place write the system
 // would refuse: an immutable or append-only target, target directory or current directory.
-WriteReport check_not_frozen(int original) {
+WriteReport check_not_frozen(int previous_target) {
     const LoadedTarget& loaded = loaded_target();
-    const char* reason = frozen_reason(original);
+    const char* reason = frozen_reason(previous_target);
     if (reason != nullptr) {
         return write_failed(kWriteCantOpenFile, loaded.shown_target, reason);
     }
@@ -179,7 +175,7 @@ WriteReport check_not_frozen(int original) {
     if (reason != nullptr) {
         return write_failed(kWriteCantOpenFile, loaded.directory_path, reason);
     }
-    reason = frozen_reason(state.current_directory);
+    reason = frozen_reason(write_state.current_directory);
     if (reason != nullptr) {
         return write_failed(kWriteCantOpenFile, kCurrentDirectory, reason);
     }
@@ -211,39 +207,39 @@ WriteReport flush_directories() {
     if (fsync(loaded.directory) != 0 && !flush_unsupported(errno)) {
         return write_failed_with(kWriteNotConfirmed, loaded.directory_path, errno);
     }
-    if (state.current_directory != loaded.directory && fsync(state.current_directory) != 0 &&
-        !flush_unsupported(errno)) {
+    if (write_state.current_directory != loaded.directory &&
+        fsync(write_state.current_directory) != 0 && !flush_unsupported(errno)) {
         return write_failed_with(kWriteNotConfirmed, kCurrentDirectory, errno);
     }
     return write_complete();
 }
 
 // Steps 4-7: "QM.$$$" is complete and has the target's identity.
-WriteReport replace_by_rename(int original) {
+WriteReport replace_by_rename(int previous_target) {
     const LoadedTarget& loaded = loaded_target();
-    WriteReport result = build_backup(names.backup, original, false);
+    WriteReport result = build_backup(write_names.backup, previous_target, false);
     if (write_ok(result)) {
-        result = install_backup(names.backup, &state.backup);
+        result = install_backup(write_names.backup, &write_state.backup);
     }
     if (!write_ok(result)) {
-        unlinkat(loaded.directory, names.temporary, 0);
+        unlinkat(loaded.directory, write_names.temporary, 0);
         return result;
     }
-    if (renameat(loaded.directory, names.temporary, loaded.directory, loaded.name) != 0) {
+    if (renameat(loaded.directory, write_names.temporary, loaded.directory, loaded.name) != 0) {
         result = write_failed_with(kWriteRenameFailed, loaded.shown_target, errno);
-        unlinkat(loaded.directory, names.temporary, 0);
-        restore_earlier_backup(names.backup, state.backup);
+        unlinkat(loaded.directory, write_names.temporary, 0);
+        restore_earlier_backup(write_names.backup, write_state.backup);
         return result;
     }
-    drop_earlier_backup(names.backup);
+    drop_earlier_backup(write_names.backup);
     return flush_directories();
 }
 
 // Steps 3a-3c and 7.
-WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length) {
+WriteReport replace_in_place(int previous_target, const uint8_t* image, uint16_t length) {
     const LoadedTarget& loaded = loaded_target();
     if (length != loaded.bytes.size()) {  // the edit never changes the length
-        return write_failed(kWriteWriteFailed, loaded.shown_target, kOtherLength);
+        return write_failed(kWriteWriteFailed, loaded.shown_target, kOtherLengthReason);
     }
     int target = -1;
     WriteReport result = open_for_update(loaded.directory, loaded.name, loaded.identity,
@@ -251,16 +247,16 @@ WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length
     if (!write_ok(result)) {
         return result;
     }
-    result = build_backup(names.backup, original, true);
+    result = build_backup(write_names.backup, previous_target, true);
     if (write_ok(result)) {
-        result = install_backup(names.backup, &state.backup);
+        result = install_backup(write_names.backup, &write_state.backup);
     }
     if (write_ok(result)) {
         result = update_in_place(target, loaded.bytes.data(), image, length, loaded.shown_target);
         if (write_ok(result)) {
-            drop_earlier_backup(names.backup);
+            drop_earlier_backup(write_names.backup);
         } else {
-            restore_earlier_backup(names.backup, state.backup);
+            restore_earlier_backup(write_names.backup, write_state.backup);
         }
     }
     if (close(target) != 0 && write_ok(result)) {
@@ -269,15 +265,15 @@ WriteReport replace_in_place(int original, const uint8_t* image, uint16_t length
     return write_ok(result) ? flush_directories() : result;
 }
 
-// Steps 1 (after the check) to 7 on the checked target, open read-only as `original`.
-WriteReport replace_checked(int original, const uint8_t* image, uint16_t length) {
+// Steps 1 (after the check) to 7 on the checked target, open read-only as `previous_target`.
+WriteReport replace_checked(int previous_target, const uint8_t* image, uint16_t length) {
     const LoadedTarget& loaded = loaded_target();
     if (target_has_own_name()) {
-        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnName);
+        return write_failed(kWriteCantOpenFile, loaded.shown_target, kOwnNameReason);
     }
-    WriteReport result = choose_names();
+    WriteReport result = check_names_and_choose();
     if (write_ok(result)) {
-        result = check_not_frozen(original);
+        result = check_not_frozen(previous_target);
     }
     if (write_ok(result)) {
         result = remove_stale(kTemporaryName, true);
@@ -289,29 +285,30 @@ WriteReport replace_checked(int original, const uint8_t* image, uint16_t length)
         return result;
     }
     if (loaded.identity.st_nlink > 1) {
-        return replace_in_place(original, image, length);
+        return replace_in_place(previous_target, image, length);
     }
-    const NewFileMetadata metadata = {replacement_mode(loaded.identity.st_mode), original, nullptr};
+    const NewFileMetadata metadata = {replacement_mode(loaded.identity.st_mode), previous_target,
+                                      nullptr};
     int identity_error = 0;
-    result = write_new_file(loaded.directory, names.temporary, names.shown_temporary, image, length,
-                            metadata, &identity_error);
+    result = write_new_file(loaded.directory, write_names.temporary, write_names.shown_temporary,
+                            image, length, metadata, &identity_error);
     if (!write_ok(result)) {
         return result;
     }
     if (identity_error != 0) {
-        unlinkat(loaded.directory, names.temporary, 0);
-        return replace_in_place(original, image, length);
+        unlinkat(loaded.directory, write_names.temporary, 0);
+        return replace_in_place(previous_target, image, length);
     }
-    return replace_by_rename(original);
+    return replace_by_rename(previous_target);
 }
 
 // The steps after the lock; the caller holds it.
 WriteReport replace_locked(const uint8_t* image, uint16_t length) {
-    int original = -1;
-    WriteReport result = check_target_unchanged(&original);
+    int previous_target = -1;
+    WriteReport result = check_target_unchanged(&previous_target);
     if (write_ok(result)) {
-        result = replace_checked(original, image, length);
-        close(original);
+        result = replace_checked(previous_target, image, length);
+        close(previous_target);
     }
     return result;
 }
@@ -322,11 +319,11 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
 WriteReport open_current_directory() {
     const LoadedTarget& loaded = loaded_target();
     if (target_in_current_directory()) {
-        state.current_directory = loaded.directory;
+        write_state.current_directory = loaded.directory;
         return write_complete();
     }
-    state.current_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (state.current_directory < 0) {
+    write_state.current_directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (write_state.current_directory < 0) {
         return write_failed_with(kWriteCantOpenFile, kCurrentDirectory, errno);
     }
     return write_complete();
@@ -344,7 +341,7 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         return write_failed_with(kWriteCantOpenFile, loaded.directory_path, loaded.directory_error);
     }
     if (loaded.directory < 0) {
-        return write_failed(kWriteChanged, kTargetName, kNotResolved);
+        return write_failed(kWriteChanged, kTargetName, kNotResolvedReason);
     }
     WriteReport result = open_current_directory();
     if (!write_ok(result)) {
@@ -358,9 +355,9 @@ WriteReport replace_loaded_target(const uint8_t* image, uint16_t length) {
         unlock_target_directory();
     }
     release_signals(held, !write_ok(result));
-    if (state.current_directory != loaded.directory) {
-        close(state.current_directory);
+    if (write_state.current_directory != loaded.directory) {
+        close(write_state.current_directory);
     }
-    state.current_directory = -1;
+    write_state.current_directory = -1;
     return result;
 }

@@ -28,33 +28,45 @@ struct MatchCase {
     bool answers;
 };
 
+const MatchCase kMatchCases[] = {
+    // name on the disk   DOS name        answers
+    {"QM.EXE", "QM.EXE", true},
+    {"qm.exe", "QM.EXE", true},
+    {"Qm.eXe", "QM.EXE", true},
+    {"qm.$$$", "QM.$$$", true},
+    {"Qm.bK$", "QM.BK$", true},
+    {"QM.EX", "QM.EXE", false},
+    {"QM.EXE ", "QM.EXE", false},
+    {"QM.EXEE", "QM.EXE", false},
+    {"QM_EXE", "QM.EXE", false},
+    {"", "QM.EXE", false},
+    {"QM.BAK", "QM.EXE", false},
+    {"qm.$$4", "QM.$$$", false},
+    // Bytes 20h apart that are no letters stay apart.
+    {"QM\x0E"
+     "EXE",
+     "QM.EXE", false},
+    {"qm{exe", "QM[EXE", false},
+    {"qm`exe", "QM@EXE", false},
+    {"QM.\xE5XE", "QM.\xC5XE", false},
+    {"QM.\xC5XE", "QM.\xC5XE", true},
+};
+
 TEST(DosNames, MatchIgnoresOnlyTheCaseOfAsciiLetters) {
-    const MatchCase cases[] = {
-        // name on the disk   DOS name        answers
-        {"QM.EXE", "QM.EXE", true},
-        {"qm.exe", "QM.EXE", true},
-        {"Qm.eXe", "QM.EXE", true},
-        {"qm.$$$", "QM.$$$", true},
-        {"Qm.bK$", "QM.BK$", true},
-        {"QM.EX", "QM.EXE", false},
-        {"QM.EXE ", "QM.EXE", false},
-        {"QM.EXEE", "QM.EXE", false},
-        {"QM_EXE", "QM.EXE", false},
-        {"", "QM.EXE", false},
-        {"QM.BAK", "QM.EXE", false},
-        {"qm.$$4", "QM.$$$", false},
-        // Bytes 20h apart that are no letters stay apart.
-        {"QM\x0E"
-         "EXE",
-         "QM.EXE", false},
-        {"qm{exe", "QM[EXE", false},
-        {"qm`exe", "QM@EXE", false},
-        {"QM.\xE5XE", "QM.\xC5XE", false},
-        {"QM.\xC5XE", "QM.\xC5XE", true},
-    };
-    for (const MatchCase& c : cases) {
+    for (const MatchCase& c : kMatchCases) {
         SCOPED_TRACE(std::string(c.name) + " ~ " + c.dos_name);
         EXPECT_EQ(is_dos_name(c.name, c.dos_name), c.answers);
+    }
+}
+
+// The page asks one rule for both (runtime/web/page_names): a name answers to a DOS name
+// exactly when the DOS name in that name's case is the name itself.
+TEST(DosNames, ANameAnswersWhenTheDosNameInItsCaseIsTheName) {
+    for (const MatchCase& c : kMatchCases) {
+        SCOPED_TRACE(std::string(c.name) + " ~ " + c.dos_name);
+        char out[16] = "";
+        name_in_case_of(c.name, c.dos_name, out);
+        EXPECT_EQ(std::string(out) == c.name, c.answers);
     }
 }
 

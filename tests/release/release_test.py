@@ -271,7 +271,8 @@ class DosManual(unittest.TestCase):
                 self.assertEqual(stated, {kilobytes})
 
     def test_every_message_of_the_dos_build(self):
-        linux_only = ("console/linux/", "runtime/posix/", "app/main.cpp")
+        # Sources QMK.COM does not have: Linux's, and the refusal of names in two cases.
+        linux_only = ("console/linux/", "runtime/posix/", "app/main.cpp", "app/name_clash.cpp")
         found = [(path, text) for path, text in messages.program_messages(SOURCE)
                  if not path.startswith(linux_only) and
                  not any(phrase in text for phrase in LINUX_ONLY_FLOW_MESSAGES)]

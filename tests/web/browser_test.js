@@ -236,6 +236,43 @@ test("a failed write leaves QM.EXE and the earlier QM.BAK as they were", async (
   }
 });
 
+test("a run that fails ends with the failure said, and the next file opens and runs", async () => {
+  // [what, the failure brought about before the run (or once the editor shows), messages]
+  const cases = [
+    ["a trap in the program", null, () => qmk.page.evaluate(() => {
+      const page = window.qmkPage;
+      const placeCursor = page.placeCursor;
+      page.placeCursor = () => {
+        page.placeCursor = placeCursor;
+        throw new WebAssembly.RuntimeError("unreachable (by the test)");
+      };
+    }), "QMK stopped: unreachable (by the test)\n"],
+    ["an instance that cannot be made", () => qmk.page.evaluate(() => {
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = () => {
+        WebAssembly.instantiate = instantiate;
+        return Promise.reject(new Error("no instance (by the test)"));
+      };
+    }), null, "QMK stopped: no instance (by the test)\n"],
+  ];
+  for (const [what, beforeRun, inRun, messages] of cases) {
+    if (beforeRun) await beforeRun();
+    await qmk.openFolder("failing", { "QM.EXE": makeTarget() });
+    if (inRun) {
+      await qmk.waitForScreen("Old Hot Key");
+      await inRun();
+      await qmk.press("ArrowDown");
+    }
+    const failed = await qmk.ended();
+    assert.equal(failed.status, 1, what);
+    assert.equal(failed.messages, messages, what);
+    assert.match(failed.ending, /ended with the message above/, what);
+    const next = await runWith("after", () => qmk.press("Escape"));
+    assert.equal(next.status, 0, what);
+    assert.match(next.ending, /Esc: nothing was written/, what);
+  }
+});
+
 test("a file without its folder: F10 downloads the new file and the previous one", async () => {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "qmk-downloads-"));
   const cdp = await browser.target().createCDPSession();

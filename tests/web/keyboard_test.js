@@ -1,17 +1,20 @@
-// The page's key table and key events (web/keyboard.js), the program's keyboard fed with them
-// as the page feeds it (console/web/page_keys, built for node as page_keyboard.js), and the DOS
-// names and write reports of the page's file interface (web/files.js), under node:test.
+// The page's key table and key events (web/keyboard.js), and the program's keyboard fed with
+// them as the page feeds it (console/web/page_keys, built for node as page_keyboard.js), under
+// node:test.
 "use strict";
 
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const test = require("node:test");
+const vm = require("node:vm");
 
 const source = path.join(__dirname, "..", "..");
+// The program's constants, made from its headers (QMK_WEB_CONSTANTS): global declarations, as
+// in the page.
+vm.runInThisContext(fs.readFileSync(process.env.QMK_WEB_CONSTANTS, "utf8"));
 const { ScanCodeByCode, KeyModifier, KeyAction, keyEventOf, packKeyEvent, LostKeyboard } =
   require(path.join(source, "web/keyboard.js"));
-const { WriteFailure, isDosName, nameInCaseOf } = require(path.join(source, "web/files.js"));
 
 // The program's keyboard, where the build made it (it needs em++): its WebAssembly compiled
 // once, an instance of it for each test case.
@@ -256,24 +259,4 @@ test("the program's type-ahead holds the BIOS's 15 key words; the 16th is droppe
   assert.equal(words[14], 0x2267, "g the fifteenth; h dropped");
   keyboard.type("keydown", "KeyJ");
   assert.deepEqual(keyboard.keys().map((key) => key.word), [0x246A], "room again once read");
-});
-
-test("DOS names: any case answers, names made take the target's case", () => {
-  for (const [name, answers] of [["QM.EXE", true], ["qm.exe", true], ["Qm.ExE", true],
-                                 ["QM.EXE ", false], ["QM_EXE", false], ["qm.exe.bak", false]]) {
-    assert.equal(isDosName(name, "QM.EXE"), answers, name);
-  }
-  for (const [found, made] of [["QM.EXE", "QM.BAK"], ["qm.exe", "qm.bak"], ["Qm.Exe", "Qm.Bak"],
-                               ["qM.eXe", "qM.bAk"]]) {
-    assert.equal(nameInCaseOf(found, "QM.BAK"), made, found);
-  }
-});
-
-test("the write reports are the program's WriteFailure values", () => {
-  const header = fs.readFileSync(path.join(source, "runtime/system.h"), "utf8");
-  const body = header.match(/enum WriteFailure[^{]*\{([^}]*)\}/)[1];
-  const names = body.split(",").map((n) => n.replace(/=.*/, "").trim()).filter(Boolean);
-  const camel = (name) => name.slice(6, 7).toLowerCase() + name.slice(7);  // kWriteCantOpenFile
-  assert.deepEqual(Object.entries(WriteFailure).map(([n, v]) => [n, v]),
-                   names.map((n, i) => [camel(n), i]));
 });
