@@ -5,7 +5,7 @@
 // (console/linux, console/web) gives the console session and, through the host_ calls below,
 // only what the PC's output becomes there (cells shown, tones sounded) and what its keys are
 // made of (the key events that have come, typed ahead into hosted_type_ahead, and a wait for
-// the next event).
+// the next event), told when a key has been read.
 #pragma once
 
 #include <stdint.h>
