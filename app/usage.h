@@ -26,7 +26,7 @@ constexpr char kHelpText[] = QMK_SCRIPT_USAGE_LINES
     "\n"
     "Each SETTING is NAME=VALUE, as --show prints it (names in any case on input):\n"
     "  hot-key=KEYS   the shift names that are on, in the order below, then the key,\n"
-    "                 joined by + (Alt+Q, Ctrl+L_Shift+F1, Caps+ESC); --show also\n"
+    "                 joined by + (Alt+Q, L_Shift+Ctrl+F1, Caps+ESC); --show also\n"
     "                 prints Bit7 (bit 7 of the shift byte) and Scan<number> (a scan\n"
     "                 code without a name), which --set refuses\n";
 
