@@ -1,11 +1,12 @@
 // Writes the program's facts that the page's scripts use as one script of constants (global
-// declarations, as the page's other scripts and node's tests take them), taken
-// from the C++ headers themselves, so that the page holds no copy of its own: the file names
-// and the size limit, the Write's failures and the reasons the page gives, the separator of
-// listed names, the key event's modifier bits, actions and packing and the page's words in
-// place of one, the screen's geometry, and code page 437 as text (Cp437Text: a string whose
-// character i is code i's glyph, for what the page reads out of the screen). Each JavaScript name is the C++ name without its "k" and
-// family part (kWriteCantOpenFile is WriteFailure.cantOpenFile, kScreenColumns is ScreenColumns).
+// declarations, as the page's other scripts and node's tests take them), taken from the C++
+// headers themselves, so that the page holds no copy of its own: the file names and the size
+// limit, the Write's failures and the reasons the page gives, the separator of listed names,
+// the key event's modifier bits, actions and packing and the page's words in place of one,
+// the screen's geometry, and code page 437 as text (Cp437Text: a string whose character i is
+// code i's glyph, for what the page reads out of the screen). Each JavaScript name is the C++
+// name without its "k" and family part (kWriteCantOpenFile is WriteFailure.cantOpenFile,
+// kScreenColumns is ScreenColumns).
 //
 //   make_web_constants OUTPUT
 #include <stdio.h>
