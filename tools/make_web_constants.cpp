@@ -14,8 +14,8 @@
 
 #include <string>
 
-#include "console/linux/cp437.h"
 #include "console/key_event.h"
+#include "console/linux/cp437.h"
 #include "console/screen_buffer.h"
 #include "console/web/page_keys.h"
 #include "console/web/text_pixels.h"
