@@ -42,7 +42,8 @@ include(GNUInstallDirs)
 # compiler whether or not the page is built, since node's tests of the scripts read them too.
 set(QMK_WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 set(QMK_WEB_CONSTANTS_SCRIPT ${QMK_WEB_DIR}/constants.js)
-add_executable(make_web_constants tools/make_web_constants.cpp)
+add_executable(make_web_constants tools/make_web_constants.cpp ${QMK_CP437_SOURCE}
+  ${PROJECT_SOURCE_DIR}/console/linux/cp437.cpp)
 target_include_directories(make_web_constants PRIVATE ${PROJECT_SOURCE_DIR})
 add_custom_command(
   OUTPUT ${QMK_WEB_CONSTANTS_SCRIPT}

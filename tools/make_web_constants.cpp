@@ -1,10 +1,12 @@
 // Writes the program's facts that the page's scripts use as one script of constants (global
-// declarations, as the page's other scripts and node's tests take them), taken
-// from the C++ headers themselves, so that the page holds no copy of its own: the file names
-// and the size limit, the Write's failures and the reasons the page gives, the separator of
-// listed names, the key event's modifier bits, actions and packing and the page's words in
-// place of one, and the screen's geometry. Each JavaScript name is the C++ name without its "k" and
-// family part (kWriteCantOpenFile is WriteFailure.cantOpenFile, kScreenColumns is ScreenColumns).
+// declarations, as the page's other scripts and node's tests take them), taken from the C++
+// headers themselves, so that the page holds no copy of its own: the file names and the size
+// limit, the Write's failures and the reasons the page gives, the separator of listed names,
+// the key event's modifier bits, actions and packing and the page's words in place of one,
+// the screen's geometry, and code page 437 as text (Cp437Text: a string whose character i is
+// code i's glyph, for what the page reads out of the screen). Each JavaScript name is the C++
+// name without its "k" and family part (kWriteCantOpenFile is WriteFailure.cantOpenFile,
+// kScreenColumns is ScreenColumns).
 //
 //   make_web_constants OUTPUT
 #include <stdio.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "console/key_event.h"
+#include "console/linux/cp437.h"
 #include "console/screen_buffer.h"
 #include "console/web/page_keys.h"
 #include "console/web/text_pixels.h"
@@ -117,6 +120,18 @@ std::string js_text(const char* text) {
     return js + "\"";
 }
 
+// The glyphs of codes 0-255 as one string literal, character i for code i.
+std::string js_cp437_text() {
+    std::string js = "\"";
+    for (const char16_t glyph : Cp437Glyphs) {
+        if (glyph == '"' || glyph == '\\') {
+            js += '\\';
+        }
+        append_utf8(js, glyph);
+    }
+    return js + "\"";
+}
+
 // One frozen object of numbers (`family` and `ending` taken off each name).
 template <size_t count>
 std::string js_object(const char* object, const Named (&members)[count], const char* family,
@@ -153,6 +168,7 @@ int main(int argc, char** argv) {
     js += js_object("KeyModifier", kKeyModifiers, "kMod");
     js += js_object("KeyAction", kKeyActions, "k");
     js += js_object("PackedShift", kPackedShifts, "kPacked", "Shift");
+    js += "const Cp437Text = " + js_cp437_text() + ";\n";
     js += "const Reasons = {";
     for (const NamedText& reason : kPageReasons) {
         js += js_name(reason.name, "k", "Reason", true) + ":" + js_text(reason.text) + ",";

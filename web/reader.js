@@ -33,10 +33,10 @@ class ScreenReading {
   read() {
     this.due = false;
     this.list.innerHTML ||= "<div role=listitem></div>".repeat(ScreenRows);
-    // Code page 437 as read: the frame's lines and corners (B3h-DAh) as blanks, the arrows
-    // (18h, 19h) as Unicode's; the editor shows no other code beyond ASCII.
-    const texts = this.screen.characters().map((codes) => codes.replace(/[\0\xB3-\xDA]/g, " ")
-        .replace(/\x18/g, "↑").replace(/\x19/g, "↓").trim());
+    // Code page 437 as read: the frame's lines and corners (B3h-DAh) as blanks, every other
+    // code as the Unicode character of its glyph.
+    const texts = this.screen.characters().map((codes) => codes.replace(/[\xB3-\xDA]/g, " ")
+        .replace(/[^ -~]/g, (code) => Cp437Text[code.charCodeAt(0)]).trim());
     const cursor = this.screen.cursor;
     const shown = this.texts.some(Boolean);
     const appeared = texts.filter((text, row) => {
