@@ -1,10 +1,15 @@
-// The emulated PC's answers and ports; see hosted_pc.h. The speaker code (console/speaker)
-// drives timer 2 and port 61h with interrupts off, spinning the delay loop between writes:
-// each write of port 61h becomes a tone switched at the speaker's own time, which the delay
-// loop moves on, and turning interrupts on again ends the signal once the host has sounded it.
+// The emulated PC's answers, ports and keyboard reads; see hosted_pc.h. The speaker code
+// (console/speaker) drives timer 2 and port 61h with interrupts off, spinning the delay loop
+// between writes: each write of port 61h becomes a tone switched at the speaker's own time,
+// which the delay loop moves on, and turning interrupts on again ends the signal once the host
+// has sounded it. The keyboard reads take the host's keys before each look at the type-ahead
+// buffer, so that a key is judged as the host stands now.
 #include "console/hosted_pc.h"
 
+#include "console/pc_keyboard.h"
 #include "console/screen_buffer.h"
+
+TypeAhead hosted_type_ahead = {};
 
 namespace {
 
@@ -78,4 +83,25 @@ void pc_interrupts_on() {
 
 void pc_delay_loop(uint16_t iterations) {
     speaker.time_us += iterations * (kDelayLoopTurnNs / 1000.0);
+}
+
+bool pc_key_waiting() {
+    return host_take_keys() && type_ahead_waiting(hosted_type_ahead);
+}
+
+uint16_t pc_read_key() {
+    while (host_take_keys()) {
+        if (type_ahead_waiting(hosted_type_ahead)) {
+            const uint16_t word = type_ahead_take(hosted_type_ahead);
+            host_key_read();
+            return word;
+        }
+        host_wait_event();
+    }
+    hosted_type_ahead.shift_byte_read = 0;
+    return kEscKeyWord;  // what a key read gives once no key can come
+}
+
+uint8_t pc_shift_byte() {
+    return hosted_type_ahead.shift_byte_read;
 }

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/hosted_pc.h"
 #include "console/linux/input_wait.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
@@ -103,7 +104,7 @@ const char* open_linux_session() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
     session_state.open = true;
     session_state.input.clear();
-    session_state.type_ahead = TypeAhead{};
+    hosted_type_ahead = TypeAhead{};
 
     for (const SessionKeyboard* keyboard : kKeyboards) {
         if (keyboard->start(modes)) {

@@ -1,8 +1,9 @@
 // The PC services on Linux, wired to the platform's rooms: the emulated PC (console/hosted_pc)
-// with the 80x25 text screen drawn with escape sequences (output) and the speaker as the
-// terminal bell, and the keyboard read as BIOS key words from the type-ahead buffer that the
-// keyboard the session chose fills (linux_session: a terminal's bytes in terminal/, a virtual
-// console's key codes in vt/).
+// with the 80x25 text screen drawn with escape sequences (output), the speaker as the
+// terminal bell, and its type-ahead buffer filled by the keyboard the session chose
+// (linux_session: a terminal's bytes in terminal/, a virtual console's key codes in vt/). The
+// session's own key rules: a window too small takes only Esc (window_size), a session ending
+// gives no key any more, and the bell rings once at most between two keys read.
 #include "console/pc.h"
 
 #include <string.h>
@@ -14,23 +15,6 @@
 #include "console/linux/session_state.h"
 #include "console/linux/timers.h"
 #include "console/linux/window_size.h"
-#include "console/pc_keyboard.h"
-#include "console/type_ahead.h"
-
-namespace {
-
-// Keys that have come, after a look at the window and the input. The window is looked at
-// before the input, so that keys are judged against its size now (a window too small takes
-// only Esc), and again after it, so that a change signalled while the input was read is
-// drawn before the caller waits or acts on a key.
-bool keys_have_come() {
-    handle_window_change();
-    poll_session_keys();
-    handle_window_change();
-    return !session_state.aborting && type_ahead_waiting(session_state.type_ahead);
-}
-
-}  // namespace
 
 const char* pc_open_console() {
     return open_linux_session();
@@ -69,24 +53,23 @@ void host_sound_finish(double until_us) {
     sleep_microseconds(long(until_us));
 }
 
-bool pc_key_waiting() {
-    return session_state.open && keys_have_come();
-}
-
-uint16_t pc_read_key() {
-    while (session_state.open && !session_state.aborting) {
-        if (keys_have_come()) {
-            session_state.bell_armed = true;
-            return type_ahead_take(session_state.type_ahead);
-        }
-        if (!session_state.aborting) {
-            wait_for_input(session_wait_limit_ms());
-        }
+// The window is looked at before the input, so that keys are judged against its size now,
+// and again after it, so that a change signalled while the input was read is drawn before the
+// key read waits or gives a key.
+bool host_take_keys() {
+    if (!session_state.open || session_state.aborting) {
+        return false;
     }
-    session_state.type_ahead.shift_byte_read = 0;
-    return kEscKeyWord;  // what a key read gives once the session is closed or ending
+    handle_window_change();
+    poll_session_keys();
+    handle_window_change();
+    return !session_state.aborting;
 }
 
-uint8_t pc_shift_byte() {
-    return session_state.type_ahead.shift_byte_read;
+void host_wait_event() {
+    wait_for_input(session_wait_limit_ms());
+}
+
+void host_key_read() {
+    session_state.bell_armed = true;
 }

@@ -1,8 +1,9 @@
 // What the terminal and the virtual console share, whichever of them reads the keys: the
-// session open or closed, the screen the PC wants shown, the PC keyboard's state and type-ahead
-// buffer, and the input bytes read and not decoded yet. Each keyboard keeps the rest of its
-// state itself (terminal/terminal_state.h, vt/virtual_console.cpp); the signal handlers' part
-// lives in signals.h, in plain memory of its own.
+// session open or closed, the screen the PC wants shown, the PC keyboard's state, and the input
+// bytes read and not decoded yet (the key words they give go to the emulated PC's type-ahead
+// buffer, console/hosted_pc). Each keyboard keeps the rest of its state itself
+// (terminal/terminal_state.h, vt/virtual_console.cpp); the signal handlers' part lives in
+// signals.h, in plain memory of its own.
 #pragma once
 
 #include <stdint.h>
@@ -12,7 +13,6 @@
 
 #include "console/linux/screen_render.h"
 #include "console/pc_keyboard.h"
-#include "console/type_ahead.h"
 
 struct SessionState {
     bool open;
@@ -25,7 +25,6 @@ struct SessionState {
     std::vector<uint8_t> input;  // bytes read and not decoded yet
     timespec input_time;         // when the last input bytes arrived
     KeyboardState keyboard;      // what the keyboard's key events have built
-    TypeAhead type_ahead;        // the key words typed and not read, the last one's shift byte
     bool bell_armed;             // the next speaker-on rings the bell
 };
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/hosted_pc.h"
 #include "console/linux/control_sequences.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
@@ -48,7 +49,7 @@ void handle_window_change() {
         return;
     }
     if (session_state.too_small) {
-        type_ahead_drop(session_state.type_ahead);
+        type_ahead_drop(hosted_type_ahead);
         show_too_small_notice();
     } else {
         draw_wanted_screen();
@@ -65,5 +66,5 @@ void type_session_key(const BiosKey& key) {
         }
         return;
     }
-    type_ahead_put(session_state.type_ahead, key);
+    type_ahead_put(hosted_type_ahead, key);
 }

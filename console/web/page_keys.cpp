@@ -1,12 +1,13 @@
-// Key events from the page to BIOS key words: events are taken from the page's queue in
-// order, each applied to the one KeyboardState, and the key words they give typed ahead until
-// read.
+// The page's key events as the emulated PC's keys (console/hosted_pc's host_ key calls): events
+// are taken from the page's queue in order, each applied to the page's KeyboardState, and the
+// key words they give typed ahead into the PC's buffer; a read with none waiting waits for the
+// page's next event, the page drawing and running meanwhile.
 #include "console/web/page_keys.h"
 
 #include <emscripten/emscripten.h>
 
+#include "console/hosted_pc.h"
 #include "console/pc_keyboard.h"
-#include "console/type_ahead.h"
 
 // The page's next key event, packed as page_keys.h says, kLostKeyboard where the page lost
 // the keyboard since the events before it, or kNoKeyEvent when none is waiting.
@@ -17,10 +18,11 @@ EM_ASYNC_JS(void, page_wait_key_event, (), { await Module.page.keyEventArrival()
 namespace {
 
 KeyboardState keyboard_state = {};
-TypeAhead type_ahead = {};
 
-// Applies every event the page has waiting.
-void take_page_events() {
+}  // namespace
+
+// Keys can always come: the page is the program's for the run.
+bool host_take_keys() {
     for (int packed = page_take_key_event(); packed != kNoKeyEvent;
          packed = page_take_key_event()) {
         if (packed == kLostKeyboard) {
@@ -30,24 +32,13 @@ void take_page_events() {
         const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
                                 uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask),
                                 KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
-        type_ahead_put(type_ahead, apply_key_event(keyboard_state, event).key);
+        type_ahead_put(hosted_type_ahead, apply_key_event(keyboard_state, event).key);
     }
+    return true;
 }
 
-}  // namespace
-
-bool page_key_waiting() {
-    take_page_events();
-    return type_ahead_waiting(type_ahead);
+void host_wait_event() {
+    page_wait_key_event();
 }
 
-uint16_t page_read_key() {
-    for (take_page_events(); !type_ahead_waiting(type_ahead); take_page_events()) {
-        page_wait_key_event();
-    }
-    return type_ahead_take(type_ahead);
-}
-
-uint8_t page_shift_byte() {
-    return type_ahead.shift_byte_read;
-}
+void host_key_read() {}

@@ -1,8 +1,7 @@
-// The page's keys as the BIOS keyboard: the key events web/keyboard.js makes of the browser's
-// KeyboardEvents, turned into int 16h key words and the shift byte by the PC keyboard model.
+// The page's keys as the emulated PC's keyboard (page_keys.cpp gives console/hosted_pc's
+// host_ key calls): the key events web/keyboard.js makes of the browser's KeyboardEvents, as
+// the page hands them over.
 #pragma once
-
-#include <stdint.h>
 
 // A key event as the page hands it over (web/keyboard.js packKeyEvent): KeyEvent's fields
 // packed into one non-negative int, each field's lowest bit at its shift.
@@ -14,12 +13,3 @@ constexpr int kPackedFieldMask = 0xFF;
 // every key counts as released.
 constexpr int kNoKeyEvent = -1;
 constexpr int kLostKeyboard = -2;
-
-// True when a key word is waiting (events that give none, such as a Shift key's own, are
-// used up on the way).
-bool page_key_waiting();
-// Waits (the page keeps running) for a key that gives a key word, removes it and returns
-// the word; its shift byte is then page_shift_byte's.
-uint16_t page_read_key();
-// The shift-state byte as of the key last read.
-uint8_t page_shift_byte();

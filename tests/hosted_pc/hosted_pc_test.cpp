@@ -1,5 +1,6 @@
-// The emulated PC under the console's own display and speaker code: what the host is asked
-// to show and to sound, and what the ports read back.
+// The emulated PC under the console's own display, speaker and keyboard code: what the host is
+// asked to show and to sound, what the ports read back, and the keys read from what the host
+// typed ahead.
 #include "console/hosted_pc.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "console/display.h"
+#include "console/keyboard.h"
 #include "console/screen_buffer.h"
 #include "console/speaker.h"
+#include "tests/shift_bits.h"
 
 namespace {
 
@@ -25,6 +28,13 @@ struct RecordingHost {
     int cursor_column = -1;
     std::vector<Switch> switches;
     std::vector<double> finishes;
+    // The keys: those that have come, typed ahead at the next take; those that come during
+    // the next wait; whether keys can come at all.
+    std::vector<BiosKey> come;
+    std::vector<BiosKey> come_in_wait;
+    bool keys_can_come = true;
+    int waits = 0;
+    int keys_read = 0;
 
     void clear() { *this = RecordingHost(); }
 };
@@ -48,6 +58,26 @@ void host_sound(uint32_t frequency_hz, double at_us) {
 
 void host_sound_finish(double until_us) {
     host.finishes.push_back(until_us);
+}
+
+bool host_take_keys() {
+    if (!host.keys_can_come) {
+        return false;
+    }
+    for (const BiosKey& key : host.come) {
+        type_ahead_put(hosted_type_ahead, key);
+    }
+    host.come.clear();
+    return true;
+}
+
+void host_wait_event() {
+    ++host.waits;
+    host.come.swap(host.come_in_wait);
+}
+
+void host_key_read() {
+    ++host.keys_read;
 }
 
 namespace {
@@ -128,6 +158,33 @@ TEST(HostedPc, TimerTwosCountTakesItsLowByteThenItsHighByte) {
         EXPECT_TRUE(host.finishes.empty()) << "no time passed: nothing to wait for";
     }
     EXPECT_EQ(pc_in(kCgaStatusPort) & kVerticalRetraceBit, kVerticalRetraceBit);
+}
+
+// Through the console's own keyboard code: a key is judged after the host's keys are taken,
+// a read with none waiting waits for the host's next event, and once no key can come a read
+// gives Esc without waiting, whatever is still typed ahead.
+TEST(HostedPc, KeyReadsTakeTheHostsKeysAndWaitForTheNext) {
+    host.clear();
+    hosted_type_ahead = TypeAhead{};
+    host.come_in_wait = {BiosKey{true, 0x1E41, LS}, BiosKey{false, 0, 0},
+                         BiosKey{true, 0x3000, ALT}};
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(read_scan_code(), 0x1E) << "A, after one wait";
+    EXPECT_EQ(host.waits, 1);
+    EXPECT_EQ(read_shift_mask(), LS);
+    EXPECT_TRUE(pc_key_waiting());
+    EXPECT_EQ(pc_read_key(), 0x3000) << "Alt+B, the event that gave no key passed over";
+    EXPECT_EQ(pc_shift_byte(), ALT);
+    EXPECT_EQ(host.keys_read, 2);
+    EXPECT_EQ(host.waits, 1) << "no wait while a key waits";
+
+    type_ahead_put(hosted_type_ahead, BiosKey{true, 0x2C7A, 0});
+    host.keys_can_come = false;
+    EXPECT_FALSE(pc_key_waiting());
+    EXPECT_EQ(pc_read_key(), kEscKeyWord);
+    EXPECT_EQ(pc_shift_byte(), 0);
+    EXPECT_EQ(host.waits, 1);
+    EXPECT_EQ(host.keys_read, 2) << "Esc in place of a key is no key read";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "console/hosted_pc.h"
 #include "console/linux/session_state.h"
 #include "console/linux/vt/console_session.h"
 #include "console/linux/window_size.h"
@@ -15,7 +16,7 @@ namespace {
 // A fresh session's keyboard as the console keeps it, no window trouble.
 void start_session_keys() {
     session_state.keyboard = KeyboardState{ModifierReports::kNone, 0, 0, 0, 0};
-    session_state.type_ahead = TypeAhead{};
+    hosted_type_ahead = TypeAhead{};
     session_state.too_small = false;
     session_state.aborting = false;
     session_state.input.clear();
@@ -23,8 +24,8 @@ void start_session_keys() {
 
 std::vector<uint16_t> words_waiting() {
     std::vector<uint16_t> words;
-    while (type_ahead_waiting(session_state.type_ahead)) {
-        words.push_back(type_ahead_take(session_state.type_ahead));
+    while (type_ahead_waiting(hosted_type_ahead)) {
+        words.push_back(type_ahead_take(hosted_type_ahead));
     }
     return words;
 }
@@ -44,7 +45,7 @@ TEST(SessionKeys, SixteenKeyCodesLeaveFifteenWords) {
     ASSERT_EQ(words.size(), 15u);
     EXPECT_EQ(words.front(), 0x1051) << "Shift+Q first";
     EXPECT_EQ(words.back(), 0x2247) << "Shift+G the fifteenth; Shift+H dropped";
-    EXPECT_EQ(session_state.type_ahead.shift_byte_read, LS);
+    EXPECT_EQ(hosted_type_ahead.shift_byte_read, LS);
     EXPECT_TRUE(session_state.input.empty());
 }
 
