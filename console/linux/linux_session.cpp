@@ -32,7 +32,7 @@ struct SessionKeyboard {
     // Takes standard input as this keyboard, the session open and raw (`found_modes`: the
     // terminal modes to give back); false, with nothing changed, where it cannot.
     bool (*start)(const termios& found_modes);
-    // Decodes what has arrived in the pending input into the key queue.
+    // Decodes what has arrived in the pending input into the type-ahead buffer.
     void (*poll)();
     // How long a wait for input may last, in milliseconds (-1: no limit).
     int (*wait_limit_ms)();
