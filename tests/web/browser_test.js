@@ -10,24 +10,21 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { after, before, test } = require("node:test");
-const { QmkPage, servePages, launchBrowser, makeTarget, SettingsOffset, DemoSettings } =
-  require("./qmk_page.js");
+const { openBuiltPage, makeTarget, SettingsOffset, DemoSettings } = require("./qmk_page.js");
 const { Combinations, hotKeyOf } = require("./file_runs.js");
 
 const source = path.join(__dirname, "..", "..");
-let server = null;
+let opened = null;
 let browser = null;
 let qmk = null;
 
 before(async () => {
-  server = await servePages({ "/": fs.readFileSync(process.env.QMK_WEB_PAGE, "utf8") });
-  browser = await launchBrowser();
-  qmk = await QmkPage.open(browser, `${server.origin}/`);
+  opened = await openBuiltPage();
+  ({ browser, qmk } = opened);
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
+  if (opened) await opened.close();
 });
 
 // Opens a fresh folder with the demo QM.EXE, waits for the editor, runs `keys`, and

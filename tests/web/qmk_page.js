@@ -58,6 +58,26 @@ async function launchBrowser() {
   });
 }
 
+// The built page (QMK_WEB_PAGE) served on 127.0.0.1 and opened in a fresh headless Chromium:
+// the fixture of the Chromium tests. Resolves to {qmk, browser, url, close()}; close() ends
+// the browser and the server.
+async function openBuiltPage() {
+  const server = await servePages({ "/": fs.readFileSync(process.env.QMK_WEB_PAGE, "utf8") });
+  let browser = null;
+  const close = async () => {
+    if (browser) await browser.close();
+    await server.close();
+  };
+  try {
+    browser = await launchBrowser();
+    const url = `${server.origin}/`;
+    return { qmk: await QmkPage.open(browser, url), browser, url, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
 // Windows virtual key codes CDP wants with each key, by code.
 const VirtualKeys = {
   Escape: 27, Enter: 13, Tab: 9, Backspace: 8, Space: 32, Minus: 189, Equal: 187,
@@ -229,5 +249,6 @@ function keyLocation(code) {
 }
 
 module.exports = {
-  QmkPage, servePages, launchBrowser, makeTarget, SettingsOffset, DemoSettings, TargetSize,
+  QmkPage, servePages, launchBrowser, openBuiltPage, makeTarget, SettingsOffset, DemoSettings,
+  TargetSize,
 };

@@ -10,22 +10,20 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { after, before, test } = require("node:test");
-const { QmkPage, servePages, launchBrowser, makeTarget } = require("./qmk_page.js");
+const { QmkPage, openBuiltPage, makeTarget } = require("./qmk_page.js");
 
-let server = null;
+let opened = null;
 let browser = null;
 let qmk = null;
 
 before(async () => {
-  server = await servePages({ "/": fs.readFileSync(process.env.QMK_WEB_PAGE, "utf8") });
-  browser = await launchBrowser();
-  qmk = await QmkPage.open(browser, `${server.origin}/`);
+  opened = await openBuiltPage();
+  ({ browser, qmk } = opened);
   await qmk.session.send("Accessibility.enable");
 });
 
 after(async () => {
-  if (browser) await browser.close();
-  if (server) await server.close();
+  if (opened) await opened.close();
 });
 
 // The page as assistive technology gets it: the editor's node, the rows' texts, what the
@@ -176,7 +174,7 @@ test("said: the load messages and the ending", async () => {
 });
 
 test("the keyboard alone: every control reached with Tab, QM.EXE opened, the run and back", async () => {
-  const page = await QmkPage.open(browser, `${server.origin}/`);
+  const page = await QmkPage.open(browser, opened.url);
   try {
     const focusedId = () => page.page.evaluate(() => document.activeElement.id);
     const stops = [];
