@@ -3,6 +3,7 @@
 // value whose show form it is, so that every form reads back as the value it shows.
 #include "editor/settings_text.h"
 
+#include "console/bios_scan_codes.h"
 #include "console/scan_codes.h"
 #include "editor/tables.h"
 #include "runtime/format.h"
@@ -97,13 +98,10 @@ int find_form(FormKind kind, int count, const char* word, int length) {
 
 // In the order of SettingFault.
 const char* const SettingFaultReasons[kSettingFaultCount] = {
-    "",
-    "no such setting",
-    "given twice",
-    "not BACKGROUND,FOREGROUND (0-15)",
-    "no such hot key",
-    "a hot key the editor cannot capture",
+    "", "no such setting", "given twice", "not BACKGROUND,FOREGROUND (0-15)", "no such hot key",
 };
+
+const char kNotCapturableReason[] = "the editor cannot capture this key";
 
 bool same_name(const char* word, int length, const char* name) {
     for (int i = 0; i < length; ++i) {
@@ -151,7 +149,12 @@ bool parse_hot_key(const char* text, int length, HotKey* key) {
 }
 
 bool hot_key_capturable(const HotKey& key) {
-    return key_has_name(key.scan) && (key.mask & kUnnamedMaskBit) == 0;
+    return key.mask != 0 && (key.mask & kUnnamedMaskBit) == 0 && key_has_name(key.scan) &&
+           bios_reads_scan_code(uint8_t(key.scan), uint8_t(key.mask));
+}
+
+bool hot_key_settable(const HotKey& key, const HotKey& held) {
+    return (key.scan == held.scan && key.mask == held.mask) || hot_key_capturable(key);
 }
 
 int format_settings(char* buffer, const SettingsBlock& settings, const char* line_end) {
@@ -188,9 +191,6 @@ SettingFault add_setting(SettingsChange* change, const char* word, int length) {
         HotKey key;
         if (!parse_hot_key(value, value_length, &key)) {
             return kSettingBadHotKey;
-        }
-        if (!hot_key_capturable(key)) {
-            return kSettingNotCapturable;
         }
         change->settings.hot_key = key;
     } else {

@@ -35,11 +35,10 @@ struct SettingsChange {
 // Why a NAME=VALUE word is refused, and the index of its reason in SettingFaultReasons.
 enum SettingFault : uint8_t {
     kSettingAccepted,
-    kSettingUnknown,        // no setting has the name
-    kSettingRepeated,       // the setting was named before
-    kSettingBadColours,     // not two numbers 0-15 with a comma between
-    kSettingBadHotKey,      // not a hot key in the show forms
-    kSettingNotCapturable,  // a hot key the editor could not have captured
+    kSettingUnknown,     // no setting has the name
+    kSettingRepeated,    // the setting was named before
+    kSettingBadColours,  // not two numbers 0-15 with a comma between
+    kSettingBadHotKey,   // not a hot key in the show forms
     kSettingFaultCount
 };
 // The reasons, one line each without a line end, in the order of SettingFault.
@@ -60,9 +59,15 @@ char* format_hot_key(char* buffer, const HotKey& key);
 // Reads the `length` characters of `text` as a show form (in any case). False when they
 // are none; `key` is then unspecified.
 bool parse_hot_key(const char* text, int length, HotKey* key);
-// True for a pair the editor captures: a key with a name and a mask of the bits the table
-// names (0 too: F10 then refuses it with its own reason).
+// True for a pair the editor captures (its key loop's capture): a mask other than 0 of the
+// bits the shift table names, with a named scan code (1-83) that the BIOS's standard key
+// read gives under that mask for some key of the PC keyboard (console/bios_scan_codes.h).
 bool hot_key_capturable(const HotKey& key);
+// True for a hot key that a command line may set in a file that holds `held`: one the editor
+// could have captured, or `held` itself (what the file's settings show always reads back).
+bool hot_key_settable(const HotKey& key, const HotKey& held);
+// Why a hot key that is not settable is refused, one line without a line end.
+extern const char kNotCapturableReason[];
 
 // Room for the lines of format_settings with line ends of up to two characters.
 constexpr int kSettingsTextSize = 160;
