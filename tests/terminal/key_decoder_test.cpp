@@ -39,11 +39,11 @@ struct DecodeCase {
 // count of bytes left for later.
 std::vector<KeyEvent> decode_all(const std::string& bytes, bool complete, size_t* left,
                                  const KeyboardLayout& layout = kUsLayout) {
-    std::vector<TerminalInput> inputs;
+    std::vector<KeyboardInput> inputs;
     const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size(), complete, layout, inputs);
     std::vector<KeyEvent> events;
-    for (const TerminalInput& input : inputs) {
+    for (const KeyboardInput& input : inputs) {
         if (input.has_event) {
             events.push_back(input.event);
         }
