@@ -13,8 +13,7 @@ const source = path.join(__dirname, "..", "..");
 // The program's constants, made from its headers (QMK_WEB_CONSTANTS): global declarations, as
 // in the page.
 vm.runInThisContext(fs.readFileSync(process.env.QMK_WEB_CONSTANTS, "utf8"));
-const { ScanCodeByCode, KeyModifier, KeyAction, keyEventOf, packKeyEvent, LostKeyboard } =
-  require(path.join(source, "web/keyboard.js"));
+const { keyEventOf, packKeyEvent } = require(path.join(source, "web/keyboard.js"));
 
 // The program's keyboard, where the build made it (it needs em++): its WebAssembly compiled
 // once, an instance of it for each test case.
@@ -223,6 +222,10 @@ test("modifiers: sides from their keys, dropped when the browser's flag is clear
     ["right Shift held", [["keydown", "ShiftRight", { shift: true }], ["keydown", "KeyA", { shift: true }]], right],
     ["Shift released", [["keydown", "ShiftLeft", { shift: true }], ["keyup", "ShiftLeft"], ["keydown", "KeyA"]], 0],
     ["right Alt as AltGraph (no altKey)", [["keydown", "AltRight", altGraph], ["keydown", "KeyQ", altGraph]], alt],
+    // Windows' browsers add a Ctrl of their own to AltGraph: the right Alt key alone, as in
+    // Windows Terminal's records.
+    ["AltGraph with ctrlKey", [["keydown", "AltRight", { ctrl: true, alt: true, ...altGraph }],
+                               ["keydown", "KeyQ", { ctrl: true, alt: true, ...altGraph }]], alt],
     ["a release lost in the background", [["keydown", "ControlLeft", { ctrl: true }], ["keydown", "KeyA"]], 0],
     ["a flag without its key seen", [["keydown", "Enter", { ctrl: true }]], ctrl],
     ["Ctrl+Alt", [["keydown", "ControlLeft", { ctrl: true }], ["keydown", "AltLeft", { ctrl: true, alt: true }],
