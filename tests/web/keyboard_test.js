@@ -152,6 +152,40 @@ test("every key of the recording has its place, and its modifiers and locks go w
   }
 });
 
+// The physical key sequences of tests/data/key_sequences.txt, as the browser reports them: the
+// same key words and shift bytes as every other source gives (tests/terminal/key_sources_test).
+const KeySequences = fs.readFileSync(path.join(source, "tests/data/key_sequences.txt"), "utf8")
+  .split("\n").filter((line) => line.trim() && !line.startsWith("#"))
+  .reduce((sequences, line) => {
+    const [kind, ...tokens] = line.trim().split(/\s+/);
+    if (kind === "sequence") sequences.push({ name: tokens.join(" ") });
+    else sequences[sequences.length - 1][kind] = tokens;
+    return sequences;
+  }, []);
+
+test("the page gives the key words every key source gives for the same keys pressed",
+     needsKeyboard, async () => {
+  assert.ok(KeySequences.length >= 7);
+  const flagNames = { s: "shift", c: "ctrl", a: "alt" };
+  for (const sequence of KeySequences) {
+    const keyboard = await pageKeyboard();
+    for (const event of sequence.page) {
+      if (event === "lost") {
+        keyboard.lose();
+        continue;
+      }
+      const [type, code, flags = ""] = event.split(":");
+      const options = { locks: flags.includes("G") ? ["AltGraph"] : [] };
+      for (const flag of flags) if (flagNames[flag]) options[flagNames[flag]] = true;
+      keyboard.type(type === "down" ? "keydown" : "keyup", code, options);
+    }
+    const keys = keyboard.keys().map(({ word, shiftByte }) =>
+      `${word.toString(16).toUpperCase().padStart(4, "0")}/` +
+      `${shiftByte.toString(16).toUpperCase().padStart(2, "0")}`);
+    assert.deepEqual(keys, sequence.words, sequence.name);
+  }
+});
+
 test("keys of their own: sides, keypad, Print Screen, and keys the PC lacks", () => {
   const cases = [
     ["ShiftLeft", 0x2A], ["ShiftRight", 0x36], ["ControlRight", 0x9D], ["AltRight", 0xB8],
