@@ -43,10 +43,6 @@ enum FormKind : uint8_t {
     kNumberForm,    // a colour, 0-15
 };
 
-char lower_case(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
 // The offset of the first `c` among the `length` characters of `text`, or `length` (0 for
 // a negative length).
 int find_char(const char* text, int length, char c) {
@@ -87,7 +83,7 @@ int find_form(FormKind kind, int count, const char* word, int length) {
     char form[kFormSize];
     for (int value = 0; value < count; ++value) {
         put_form(form, kind, value);
-        if (same_name(word, length, form)) {
+        if (same_text_any_case(word, length, form)) {
             return value;
         }
     }
@@ -102,19 +98,11 @@ const char* const SettingFaultReasons[kSettingFaultCount] = {
 };
 
 const char kNotCapturableReason[] = "the editor cannot capture this key";
-
-bool same_name(const char* word, int length, const char* name) {
-    for (int i = 0; i < length; ++i) {
-        if (name[i] == 0 || lower_case(word[i]) != lower_case(name[i])) {
-            return false;
-        }
-    }
-    return length >= 0 && name[length] == 0;
-}
+const char kNoSettingReason[] = "no SETTING named (NAME=VALUE)";
 
 int find_name(const char* const* names, int count, const char* word, int length) {
     for (int i = 0; i < count; ++i) {
-        if (same_name(word, length, names[i])) {
+        if (same_text_any_case(word, length, names[i])) {
             return i;
         }
     }

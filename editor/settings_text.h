@@ -44,9 +44,6 @@ enum SettingFault : uint8_t {
 // The reasons, one line each without a line end, in the order of SettingFault.
 extern const char* const SettingFaultReasons[kSettingFaultCount];
 
-// True when the `length` characters of `word` are the NUL-terminated `name` in any case
-// (ASCII letters).
-bool same_name(const char* word, int length, const char* name);
 // The index of the first of `count` names that the `length` characters of `word` are, in
 // any case, or -1.
 int find_name(const char* const* names, int count, const char* word, int length);
@@ -68,6 +65,8 @@ bool hot_key_capturable(const HotKey& key);
 bool hot_key_settable(const HotKey& key, const HotKey& held);
 // Why a hot key that is not settable is refused, one line without a line end.
 extern const char kNotCapturableReason[];
+// Why a --set (/SET) that names no setting is refused, the same.
+extern const char kNoSettingReason[];
 
 // Room for the lines of format_settings with line ends of up to two characters.
 constexpr int kSettingsTextSize = 160;

@@ -55,6 +55,11 @@ void put_decimal(Output* out, int64_t value) {
     }
 }
 
+// `c` with an ASCII capital letter made small.
+char small_letter(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 }  // namespace
 
 int format_text(char* buffer, int capacity, const char* format, ...) {
@@ -107,4 +112,12 @@ int text_length(const char* text) {
         ++length;
     }
     return length;
+}
+
+bool same_text_any_case(const char* text, int length, const char* name) {
+    int i = 0;
+    while (i < length && name[i] != 0 && small_letter(text[i]) == small_letter(name[i])) {
+        ++i;
+    }
+    return i == length && name[i] == 0;
 }
