@@ -52,9 +52,7 @@ int main() {
             sys_write_error("\n");
             return kFailureStatus;
         case kCommandNoSetting:
-            sys_write_error("/SET: ");
-            sys_write_error(kNoSettingReason);
-            sys_write_error("\n");
+            sys_write_error("/SET: " QMK_NO_SETTING_REASON "\n");
             break;
         default:
             break;

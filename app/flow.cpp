@@ -172,7 +172,7 @@ int run_set(const SettingsChange& change) {
         return fail("%s\n", RefusalMessages[refusal]);
     }
     if (!hot_key_settable(settings.hot_key, held)) {
-        return fail("%s: %s\n", key_form, kNotCapturableReason);
+        return fail("%s: " QMK_NOT_CAPTURABLE_REASON "\n", key_form);
     }
     uint8_t before[kSettingsBlockSize];
     __builtin_memcpy(before, image + offset, sizeof before);

@@ -70,7 +70,7 @@ char* put_form(char* out, FormKind kind, int value) {
     }
     const char* name = kUnnamedMaskBitForm;
     if (kind == kKeyForm) {
-        name = value == kKeyKeypad5 ? kKeypadFiveForm : KeyNameTable[value] + 1;
+        name = value == kKeyKeypad5 ? kKeypadFiveForm : key_name(uint16_t(value)) + 1;
     } else if (value < kShiftNameCount) {
         name = ShiftNameTable[value].name + 1;
     }
@@ -96,9 +96,6 @@ int find_form(FormKind kind, int count, const char* word, int length) {
 const char* const SettingFaultReasons[kSettingFaultCount] = {
     "", "no such setting", "given twice", "not BACKGROUND,FOREGROUND (0-15)", "no such hot key",
 };
-
-const char kNotCapturableReason[] = "the editor cannot capture this key";
-const char kNoSettingReason[] = "no SETTING named (NAME=VALUE)";
 
 int find_name(const char* const* names, int count, const char* word, int length) {
     for (int i = 0; i < count; ++i) {
@@ -136,10 +133,15 @@ bool parse_hot_key(const char* text, int length, HotKey* key) {
     return scan >= 0;
 }
 
+namespace {
+
 bool hot_key_capturable(const HotKey& key) {
-    return key.mask != 0 && (key.mask & kUnnamedMaskBit) == 0 && key_has_name(key.scan) &&
+    // A mask of 1 to 0x7F: some shift or lock, and no bit the table does not name.
+    return uint16_t(key.mask - 1) < kUnnamedMaskBit - 1 && key_has_name(key.scan) &&
            bios_reads_scan_code(uint8_t(key.scan), uint8_t(key.mask));
 }
+
+}  // namespace
 
 bool hot_key_settable(const HotKey& key, const HotKey& held) {
     return (key.scan == held.scan && key.mask == held.mask) || hot_key_capturable(key);

@@ -56,17 +56,17 @@ char* format_hot_key(char* buffer, const HotKey& key);
 // Reads the `length` characters of `text` as a show form (in any case). False when they
 // are none; `key` is then unspecified.
 bool parse_hot_key(const char* text, int length, HotKey* key);
-// True for a pair the editor captures (its key loop's capture): a mask other than 0 of the
-// bits the shift table names, with a named scan code (1-83) that the BIOS's standard key
-// read gives under that mask for some key of the PC keyboard (console/bios_scan_codes.h).
-bool hot_key_capturable(const HotKey& key);
-// True for a hot key that a command line may set in a file that holds `held`: one the editor
-// could have captured, or `held` itself (what the file's settings show always reads back).
+// True for a hot key that a command line may set in a file that holds `held`: `held` itself
+// (what the file's settings show always reads back), or a pair the editor could have captured
+// (its key loop's capture): a mask other than 0 of the bits the shift table names, with a
+// named scan code (1-83) that the BIOS's standard key read gives under that mask for some key
+// of the PC keyboard (console/bios_scan_codes.h).
 bool hot_key_settable(const HotKey& key, const HotKey& held);
-// Why a hot key that is not settable is refused, one line without a line end.
-extern const char kNotCapturableReason[];
-// Why a --set (/SET) that names no setting is refused, the same.
-extern const char kNoSettingReason[];
+// Why a hot key that is not settable is refused, and why a --set (/SET) that names no
+// setting is: one line each without a line end, literals so that a message's format can
+// hold them whole.
+#define QMK_NOT_CAPTURABLE_REASON "the editor cannot capture this key"
+#define QMK_NO_SETTING_REASON "no SETTING named (NAME=VALUE)"
 
 // Room for the lines of format_settings with line ends of up to two characters.
 constexpr int kSettingsTextSize = 160;

@@ -55,11 +55,6 @@ void put_decimal(Output* out, int64_t value) {
     }
 }
 
-// `c` with an ASCII capital letter made small.
-char small_letter(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 int format_text(char* buffer, int capacity, const char* format, ...) {
@@ -115,9 +110,13 @@ int text_length(const char* text) {
 }
 
 bool same_text_any_case(const char* text, int length, const char* name) {
-    int i = 0;
-    while (i < length && name[i] != 0 && small_letter(text[i]) == small_letter(name[i])) {
-        ++i;
+    for (; length > 0; --length, ++text, ++name) {
+        // Equal, or the one letter in its two cases (they differ in bit 5 alone).
+        const char small = char(*name | 0x20);
+        const char difference = char(*text ^ *name);
+        if (*name == 0 || (difference != 0 && (difference != 0x20 || small < 'a' || small > 'z'))) {
+            return false;
+        }
     }
-    return i == length && name[i] == 0;
+    return length == 0 && *name == 0;
 }

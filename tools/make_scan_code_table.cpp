@@ -1,5 +1,5 @@
 // Writes the data of the table QMK.COM tells the BIOS's scan codes by (the layout in
-// console/dos/bios_scan_code_table.h), from the PC keyboard model that qmk and the page ask
+// console/dos/bios_scan_codes.cpp), as a header of constants, from the PC keyboard model that qmk and the page ask
 // directly (console/pc_keyboard's bios_reads_scan_code), and checks the table against the
 // model for every scan code it covers and every shift byte before it writes anything.
 //
@@ -129,13 +129,16 @@ int main(int argc, char** argv) {
     }
     fprintf(out,
             "// The BIOS's scan codes by shift state, made from the PC keyboard model by\n"
-            "// tools/make_scan_code_table: do not edit.\n"
-            "#include \"console/dos/bios_scan_code_table.h\"\n\n"
+            "// tools/make_scan_code_table (the layout: console/dos/bios_scan_codes.cpp). Do\n"
+            "// not edit; included once, by console/dos/bios_scan_codes.cpp.\n"
+            "#include <stdint.h>\n\n"
+            "namespace {\n"
             "const uint8_t kScanCodeTableLength = %d;\n"
             "const uint8_t kScanCodeGroupCount = %d;\n"
             "const uint8_t kScanCodeGroups[] = {%s};\n"
             "const uint8_t kScanCodeSetIndex[] = {%s};\n"
-            "const uint16_t kScanCodeSets[] = {%s};\n",
+            "const uint16_t kScanCodeSets[] = {%s};\n"
+            "}  // namespace\n",
             kTableLength, int(groups.size()), number_list(group_numbers).c_str(),
             number_list(pairs).c_str(), number_list(sets).c_str());
     return fclose(out) == 0 ? 0 : 1;
