@@ -345,6 +345,33 @@ TEST(KeyDecoder, KittyProtocol) {
 // Characters mapped back through the user's layout to the keys that typed them, in every
 // form a character arrives in: plain, Alt as an ESC prefix, Ctrl as a control byte, kitty's
 // key code without and with its base-layout key, xterm's modifyOtherKeys.
+// Where kitty's protocol is in use the keypad's keys come as codes of their own (KP_UP), so the
+// legacy cursor and editing forms are the grey keys; elsewhere they may be either, and are
+// the keypad's.
+TEST(KeyDecoder, KittysLegacyCursorFormsAreTheGreyKeys) {
+    const std::string bytes = "\x1b[A\x1b[1;2H\x1b[3~\x1b[57419u\x1b[1;5P\x1b[E\x1b[Z";
+    for (bool keypad_apart : {false, true}) {
+        SCOPED_TRACE(keypad_apart);
+        std::vector<KeyboardInput> inputs;
+        decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true,
+                              kUsLayout, inputs, keypad_apart);
+        std::vector<uint8_t> keys;
+        for (const KeyboardInput& input : inputs) {
+            keys.push_back(input.event.key);
+        }
+        const std::vector<uint8_t> expected = {
+            keypad_apart ? kKeyGreyUp : kKeyUp,
+            keypad_apart ? kKeyGreyHome : kKeyHome,
+            keypad_apart ? kKeyGreyDelete : kKeyDelete,
+            kKeyUp,  // KP_UP
+            kKeyF1,  // no twin
+            kKeyKeypad5,
+            kKeyTab,  // back tab
+        };
+        EXPECT_EQ(keys, expected);
+    }
+}
+
 TEST(KeyDecoder, CharactersThroughLayouts) {
     struct LayoutCase {
         const char* layout;

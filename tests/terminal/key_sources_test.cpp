@@ -90,6 +90,10 @@ std::vector<std::string> typed_ahead(const std::string& source,
     session_state.keyboard = source == "raw" ? KeyboardState{ModifierReports::kNone, 0, 0, 0, 0}
                                              : kTerminalKeyboardStart;
     terminal_state = TerminalState{};
+    // kitty's events come once its protocol is in use (the keypad's keys by codes of their
+    // own); Windows Terminal's records tell every key by its scan code and flag alone.
+    terminal_state.query.protocol =
+        source == "kitty" ? KeyboardProtocol::kKitty : KeyboardProtocol::kNotAsked;
     hosted_type_ahead = TypeAhead{};
     std::vector<std::string> keys;
     auto read_pending = [&] {
@@ -117,7 +121,7 @@ std::vector<std::string> typed_ahead(const std::string& source,
 
 TEST(KeySources, EverySourceGivesTheSameKeysForTheSameKeysPressed) {
     const std::vector<Sequence> sequences = read_sequences();
-    ASSERT_GE(sequences.size(), 7u);
+    ASSERT_GE(sequences.size(), 8u);
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         if (!sequence.recorded.empty()) {

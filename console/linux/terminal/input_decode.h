@@ -24,5 +24,9 @@ constexpr KeyboardState kTerminalKeyboardStart = {ModifierReports::kWithEachEven
 // events, and the sequences that answer the keyboard query (their QueryAnswer as the answer).
 // Sequences that are neither (other replies, keys the PC does not have) give nothing.
 // Returns the bytes used; the rest waits for more input.
+// `keypad_apart`: the terminal reports the keypad's keys by codes of their own (kitty's
+// protocol), so its cursor and editing keys in the legacy forms (CSI with a letter or ~) are
+// the separate grey keys (console/key_event.h's kKeyGrey...), not the keypad's.
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
-                             const KeyboardLayout& layout, std::vector<KeyboardInput>& out);
+                             const KeyboardLayout& layout, std::vector<KeyboardInput>& out,
+                             bool keypad_apart = false);

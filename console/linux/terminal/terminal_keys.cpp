@@ -33,7 +33,8 @@ void start_terminal_keyboard(bool on_virtual_console) {
 
 size_t decode_terminal_keys(const uint8_t* bytes, size_t length, bool complete,
                             std::vector<KeyboardInput>& out) {
-    return decode_terminal_input(bytes, length, complete, terminal_state.layout, out);
+    return decode_terminal_input(bytes, length, complete, terminal_state.layout, out,
+                                 terminal_state.query.protocol == KeyboardProtocol::kKitty);
 }
 
 bool holds_query_answer(const uint8_t* bytes, size_t length) {
