@@ -121,6 +121,7 @@ class KittyProtocol(TargetDirectory):
         self.assert_files_unchanged()
 
 
+class LegacyTerminal(TargetDirectory):
     def test_modes_set_and_undone(self):
         run = self.pty_run(kitty=False)
         self.assertTrue(run.wait_output(b"Old Hot Key:"))
