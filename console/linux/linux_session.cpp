@@ -41,6 +41,9 @@ bool start_console_characters(const termios& found_modes) {
 
 }  // namespace
 
+// Each keyboard's operations in SessionKeyboard's order: start, decode, holds back, takes an
+// answer, events of a key, shows the locks, after the keys, wait limit, noise bound, awaits
+// answers, after the restore.
 const SessionKeyboard kConsoleKeyboard = {
     start_console_keyboard,
     decode_console_keys,
