@@ -1,7 +1,7 @@
 // Writes the data of the table QMK.COM tells the BIOS's scan codes by (the layout in
-// console/dos/bios_scan_codes.cpp), as a header of constants, from the PC keyboard model that qmk and the page ask
-// directly (console/pc_keyboard's bios_reads_scan_code), and checks the table against the
-// model for every scan code it covers and every shift byte before it writes anything.
+// console/dos/bios_scan_codes.cpp), as a header of constants, from the PC keyboard model that qmk
+// and the page ask directly (console/pc_keyboard's bios_reads_scan_code), and checks the table
+// against the model for every scan code it covers and every shift byte before it writes anything.
 //
 //   make_scan_code_table OUTPUT
 #include <stdio.h>
