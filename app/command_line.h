@@ -6,7 +6,6 @@
 
 #include "editor/settings_text.h"
 
-// What a command line asks for.
 // What a command line asks for. The refusals come last, from kCommandUnknownOption.
 enum CommandAction : uint8_t {
     kCommandEdit,           // run the editor, in the directory of Command::word when given

@@ -1,7 +1,8 @@
 // The entry point of QMK.COM, the DOS build: "/?" prints the usage on standard output and
 // ends with errorlevel 0; "/SHOW" prints the settings and "/SET" sets those named, without
-// the editor; a refused setting is named with its reason, and any other argument prints
-// the usage on standard error, each with errorlevel 1 (DOS utilities' convention); without
+// the editor; a refused setting is named with its reason, a /SET without settings says so
+// before the usage, and any other argument prints the usage on standard error, each with
+// errorlevel 1 (DOS utilities' convention); without
 // arguments the editor runs in the current directory.
 #include "app/command_line.h"
 #include "app/flow.h"
@@ -25,7 +26,7 @@ int print_settings() {
         return kFailureStatus;
     }
     if (!write_whole(kStandardOutput, lines, length)) {
-        sys_write_error(kWriteFailureLines[kWriteWriteFailed].line);
+        sys_write_error("standard output: write failed\n");
         return kFailureStatus;
     }
     return kSuccessStatus;
@@ -50,6 +51,9 @@ int main() {
             sys_write_error(SettingFaultReasons[command.fault]);
             sys_write_error("\n");
             return kFailureStatus;
+        case kCommandNoSetting:
+            sys_write_error("/SET: " QMK_NO_SETTING_REASON "\n");
+            break;
         default:
             break;
     }

@@ -159,10 +159,20 @@ int run_set(const SettingsChange& change) {
         return kFailureStatus;
     }
     SettingsBlock settings = load_settings(image, offset);
+    const HotKey held = settings.hot_key;
     apply_settings_change(&settings, change);
+    char key_form[kHotKeyTextSize];
+    format_hot_key(key_form, settings.hot_key);
     const int refusal = hot_key_refusal(settings.hot_key);
     if (refusal != kHotKeyAccepted) {
+        // A hot key the command line did not name is the file's own: say so.
+        if ((change.named & (1 << kHotKeySetting)) == 0) {
+            fail("%s holds hot key %s: ", kTargetName, key_form);
+        }
         return fail("%s\n", RefusalMessages[refusal]);
+    }
+    if (!hot_key_settable(settings.hot_key, held)) {
+        return fail("%s: " QMK_NOT_CAPTURABLE_REASON "\n", key_form);
     }
     uint8_t before[kSettingsBlockSize];
     __builtin_memcpy(before, image + offset, sizeof before);

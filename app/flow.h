@@ -20,7 +20,9 @@ int run_qmk();
 int run_show(char* lines, const char* line_end);
 
 // Loads and checks "QM.EXE" as run_qmk does, without the console, gives it the settings
-// `change` names, checks the hot key as F10 does (a refusal's text on standard error) and
+// `change` names, checks the hot key as F10 does (a refusal's text on standard error, saying
+// so where the key is the file's own) and as the editor's capture would have (a named key
+// other than the file's that the editor cannot capture is refused: "Alt+;: <reason>"), and
 // writes it as the editor's Write does; a file that already holds every setting is left
 // as it is, its backup too. Returns the exit status, 0 or 1 (after its message).
 int run_set(const SettingsChange& change);

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         case kCommandExtraPath:
             return refuse(command.word, "one directory or QM.EXE at most");
         case kCommandNoSetting:
-            return refuse("--set", "no SETTING named (NAME=VALUE)", kScriptUsageLines);
+            return refuse("--set", QMK_NO_SETTING_REASON, kScriptUsageLines);
         case kCommandExtraMode:
             return refuse(command.word, "one of --show and --set at most", kScriptUsageLines);
         case kCommandBadSetting:

@@ -26,9 +26,11 @@ constexpr char kHelpText[] = QMK_SCRIPT_USAGE_LINES
     "\n"
     "Each SETTING is NAME=VALUE, as --show prints it (names in any case on input):\n"
     "  hot-key=KEYS   the shift names that are on, in the order below, then the key,\n"
-    "                 joined by + (Alt+Q, L_Shift+Ctrl+F1, Caps+ESC); --show also\n"
-    "                 prints Bit7 (bit 7 of the shift byte) and Scan<number> (a scan\n"
-    "                 code without a name), which --set refuses\n";
+    "                 joined by + (Alt+Q, L_Shift+Ctrl+C, Num+F1, Caps+ESC); --show\n"
+    "                 also prints Bit7 (bit 7 of the shift byte) and Scan<number> (a\n"
+    "                 scan code without a name); --set takes a key only where the\n"
+    "                 editor could capture it (not Alt+;, R_Shift+F1), or where\n"
+    "                 QM.EXE holds it already\n";
 
 // The column of the lists of shift and key names that follow kHelpText.
 constexpr int kHelpListColumn = 17;

@@ -71,9 +71,27 @@ file(GLOB QMK_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/runtime/dos/*.cpp
   ${PROJECT_SOURCE_DIR}/console/dos/*.cpp)
 
+# The table QMK.COM tells the BIOS's scan codes by (console/dos/bios_scan_codes.cpp): a
+# header of constants written from the PC keyboard model by a tool built with the host's
+# compiler, in the build's dos/ directory.
+add_executable(make_scan_code_table tools/make_scan_code_table.cpp
+  ${PROJECT_SOURCE_DIR}/console/pc_keyboard.cpp)
+target_include_directories(make_scan_code_table PRIVATE ${PROJECT_SOURCE_DIR})
+set(QMK_DOS_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/dos)
+set(QMK_DOS_SCAN_CODE_TABLE ${QMK_DOS_GENERATED_DIR}/bios_scan_code_table.h)
+add_custom_command(
+  OUTPUT ${QMK_DOS_SCAN_CODE_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_DOS_GENERATED_DIR}
+  COMMAND make_scan_code_table ${QMK_DOS_SCAN_CODE_TABLE}
+  DEPENDS make_scan_code_table
+  COMMENT "Writing the BIOS's scan codes by shift state for QMK.COM"
+  VERBATIM)
+
 # Everything but the entry point, compiled once for real mode; each .COM links what it uses.
-add_library(qmk_dos_core OBJECT ${QMK_PORTABLE_SOURCES} ${QMK_DOS_PLATFORM_SOURCES})
+add_library(qmk_dos_core OBJECT ${QMK_PORTABLE_SOURCES} ${QMK_DOS_PLATFORM_SOURCES}
+  ${QMK_DOS_SCAN_CODE_TABLE})
 target_include_directories(qmk_dos_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_include_directories(qmk_dos_core PRIVATE ${QMK_DOS_GENERATED_DIR})
 target_compile_options(qmk_dos_core PUBLIC ${QMK_DOS_COMPILE_OPTIONS})
 target_compile_definitions(qmk_dos_core PUBLIC QMK_VERSION="${PROJECT_VERSION}")
 

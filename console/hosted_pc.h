@@ -36,8 +36,9 @@ void host_sound(uint32_t frequency_hz, double at_us);
 void host_sound_finish(double until_us);
 
 // The key words typed and not read yet, with the shift byte of the last one read: the host's
-// key intake puts into it, the int 16h reads take from it. The host empties it when its
-// session opens.
+// key intake puts into it, the int 16h reads take from it. Empty when the program starts (the
+// page runs a fresh program each time); a host whose session can open again in one program
+// (the Linux session) empties it when its session opens.
 extern TypeAhead hosted_type_ahead;
 
 // Puts the key words of the key events that have come since the last call into

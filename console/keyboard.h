@@ -16,5 +16,6 @@ constexpr uint16_t kCapsLockBit = 0x40;
 uint16_t read_scan_code();
 // Discards every key already waiting, then waits for a new one and returns its scan code.
 uint16_t wait_key();
-// The modifiers held and locks on now, as a ShiftMask (Insert state dropped).
+// The modifiers held and locks on as a ShiftMask (Insert state dropped): with the key just
+// read (console/pc.h's pc_shift_byte).
 uint16_t read_shift_mask();

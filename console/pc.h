@@ -61,7 +61,9 @@ bool pc_key_waiting();
 // int 16h AH=00h: waits for a key, removes it and returns its key word
 // (scan code in the high byte, character in the low byte).
 uint16_t pc_read_key();
-// The BIOS shift-state byte at 0040:0017 as it stands now.
+// The BIOS shift-state byte at 0040:0017. On the PC, as it stands now; in the builds that
+// emulate the PC (console/hosted_pc), as it stood when the key last read was typed. Read right
+// after a key, as the editor reads it, the two agree while the keys are held.
 uint8_t pc_shift_byte();
 
 // cli / sti.

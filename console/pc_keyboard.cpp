@@ -3,6 +3,8 @@
 // events.
 #include "console/pc_keyboard.h"
 
+#include "console/bios_scan_codes.h"
+
 namespace {
 
 // How a lock turns Shift round on a key.
@@ -265,6 +267,17 @@ uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
         shifted = !shifted;
     }
     return shifted ? row.shifted : row.normal;
+}
+
+bool bios_reads_scan_code(uint8_t scan_code, uint8_t shift_byte) {
+    // Every key id: the PC/AT keyboard's scan codes and the enhanced keyboard's own keys.
+    for (int key = 1; key <= 0xFF; ++key) {
+        const uint16_t word = bios_key_word(uint8_t(key), shift_byte);
+        if (word != 0 && word >> 8 == scan_code) {
+            return true;
+        }
+    }
+    return false;
 }
 
 KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {

@@ -9,7 +9,13 @@
 constexpr uint8_t kKeyEsc = 1;
 constexpr uint8_t kKey1 = 2;  // the digit row runs 1-9 then 0: kKey1 + 9 is kKey0
 constexpr uint8_t kKey2 = 3;
+const uint8_t kKey3 = 4;
+const uint8_t kKey4 = 5;
+const uint8_t kKey5 = 6;
 constexpr uint8_t kKey6 = 7;
+const uint8_t kKey7 = 8;
+const uint8_t kKey8 = 9;
+const uint8_t kKey9 = 10;
 constexpr uint8_t kKey0 = 11;
 constexpr uint8_t kKeyMinus = 12;
 constexpr uint8_t kKeyEquals = 13;
@@ -62,6 +68,14 @@ constexpr uint8_t kKeyCapsLock = 58;
 // Function keys, locks and the keypad, whose scan codes the separate cursor and editing keys
 // read as too (their keys: console/key_event.h's kKeyGrey...).
 constexpr uint8_t kKeyF1 = 59;
+const uint8_t kKeyF2 = 60;
+const uint8_t kKeyF3 = 61;
+const uint8_t kKeyF4 = 62;
+const uint8_t kKeyF5 = 63;
+const uint8_t kKeyF6 = 64;
+const uint8_t kKeyF7 = 65;
+const uint8_t kKeyF8 = 66;
+const uint8_t kKeyF9 = 67;
 constexpr uint8_t kKeyF10 = 68;
 constexpr uint8_t kKeyNumLock = 69;
 constexpr uint8_t kKeyScrollLock = 70;

@@ -47,7 +47,7 @@ void draw_editor() {
                  entry.attribute);
     }
     const uint16_t old_scan = editor_state.old_key.scan;
-    const char* old_name = old_scan < kKeyNameCount ? KeyNameTable[old_scan] : "";
+    const char* old_name = old_scan < kKeyNameCount ? key_name(old_scan) : "";
     show_hot_key(kOldHotKeyItem, editor_state.old_key.mask, kNormalAttrWord, old_name);
     move_cursor_to(kNewHotKeyItem);
 }

@@ -52,7 +52,7 @@ EditorOutcome run_editor() {
             } else {
                 editor_state.new_key.scan = scan;
                 editor_state.new_key.mask = mask;
-                show_hot_key(kNewHotKeyItem, mask, kReverseAttrWord, KeyNameTable[scan]);
+                show_hot_key(kNewHotKeyItem, mask, kReverseAttrWord, key_name(scan));
             }
             continue;
         }

@@ -3,6 +3,7 @@
 // value whose show form it is, so that every form reads back as the value it shows.
 #include "editor/settings_text.h"
 
+#include "console/bios_scan_codes.h"
 #include "console/scan_codes.h"
 #include "editor/tables.h"
 #include "runtime/format.h"
@@ -42,10 +43,6 @@ enum FormKind : uint8_t {
     kNumberForm,    // a colour, 0-15
 };
 
-char lower_case(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
 // The offset of the first `c` among the `length` characters of `text`, or `length` (0 for
 // a negative length).
 int find_char(const char* text, int length, char c) {
@@ -73,7 +70,7 @@ char* put_form(char* out, FormKind kind, int value) {
     }
     const char* name = kUnnamedMaskBitForm;
     if (kind == kKeyForm) {
-        name = value == kKeyKeypad5 ? kKeypadFiveForm : KeyNameTable[value] + 1;
+        name = value == kKeyKeypad5 ? kKeypadFiveForm : key_name(uint16_t(value)) + 1;
     } else if (value < kShiftNameCount) {
         name = ShiftNameTable[value].name + 1;
     }
@@ -86,7 +83,7 @@ int find_form(FormKind kind, int count, const char* word, int length) {
     char form[kFormSize];
     for (int value = 0; value < count; ++value) {
         put_form(form, kind, value);
-        if (same_name(word, length, form)) {
+        if (same_text_any_case(word, length, form)) {
             return value;
         }
     }
@@ -97,26 +94,12 @@ int find_form(FormKind kind, int count, const char* word, int length) {
 
 // In the order of SettingFault.
 const char* const SettingFaultReasons[kSettingFaultCount] = {
-    "",
-    "no such setting",
-    "given twice",
-    "not BACKGROUND,FOREGROUND (0-15)",
-    "no such hot key",
-    "a hot key the editor cannot capture",
+    "", "no such setting", "given twice", "not BACKGROUND,FOREGROUND (0-15)", "no such hot key",
 };
-
-bool same_name(const char* word, int length, const char* name) {
-    for (int i = 0; i < length; ++i) {
-        if (name[i] == 0 || lower_case(word[i]) != lower_case(name[i])) {
-            return false;
-        }
-    }
-    return length >= 0 && name[length] == 0;
-}
 
 int find_name(const char* const* names, int count, const char* word, int length) {
     for (int i = 0; i < count; ++i) {
-        if (same_name(word, length, names[i])) {
+        if (same_text_any_case(word, length, names[i])) {
             return i;
         }
     }
@@ -150,8 +133,18 @@ bool parse_hot_key(const char* text, int length, HotKey* key) {
     return scan >= 0;
 }
 
+namespace {
+
 bool hot_key_capturable(const HotKey& key) {
-    return key_has_name(key.scan) && (key.mask & kUnnamedMaskBit) == 0;
+    // A mask of 1 to 0x7F: some shift or lock, and no bit the table does not name.
+    return uint16_t(key.mask - 1) < kUnnamedMaskBit - 1 && key_has_name(key.scan) &&
+           bios_reads_scan_code(uint8_t(key.scan), uint8_t(key.mask));
+}
+
+}  // namespace
+
+bool hot_key_settable(const HotKey& key, const HotKey& held) {
+    return (key.scan == held.scan && key.mask == held.mask) || hot_key_capturable(key);
 }
 
 int format_settings(char* buffer, const SettingsBlock& settings, const char* line_end) {
@@ -188,9 +181,6 @@ SettingFault add_setting(SettingsChange* change, const char* word, int length) {
         HotKey key;
         if (!parse_hot_key(value, value_length, &key)) {
             return kSettingBadHotKey;
-        }
-        if (!hot_key_capturable(key)) {
-            return kSettingNotCapturable;
         }
         change->settings.hot_key = key;
     } else {

@@ -35,19 +35,15 @@ struct SettingsChange {
 // Why a NAME=VALUE word is refused, and the index of its reason in SettingFaultReasons.
 enum SettingFault : uint8_t {
     kSettingAccepted,
-    kSettingUnknown,        // no setting has the name
-    kSettingRepeated,       // the setting was named before
-    kSettingBadColours,     // not two numbers 0-15 with a comma between
-    kSettingBadHotKey,      // not a hot key in the show forms
-    kSettingNotCapturable,  // a hot key the editor could not have captured
+    kSettingUnknown,     // no setting has the name
+    kSettingRepeated,    // the setting was named before
+    kSettingBadColours,  // not two numbers 0-15 with a comma between
+    kSettingBadHotKey,   // not a hot key in the show forms
     kSettingFaultCount
 };
 // The reasons, one line each without a line end, in the order of SettingFault.
 extern const char* const SettingFaultReasons[kSettingFaultCount];
 
-// True when the `length` characters of `word` are the NUL-terminated `name` in any case
-// (ASCII letters).
-bool same_name(const char* word, int length, const char* name);
 // The index of the first of `count` names that the `length` characters of `word` are, in
 // any case, or -1.
 int find_name(const char* const* names, int count, const char* word, int length);
@@ -60,9 +56,17 @@ char* format_hot_key(char* buffer, const HotKey& key);
 // Reads the `length` characters of `text` as a show form (in any case). False when they
 // are none; `key` is then unspecified.
 bool parse_hot_key(const char* text, int length, HotKey* key);
-// True for a pair the editor captures: a key with a name and a mask of the bits the table
-// names (0 too: F10 then refuses it with its own reason).
-bool hot_key_capturable(const HotKey& key);
+// True for a hot key that a command line may set in a file that holds `held`: `held` itself
+// (what the file's settings show always reads back), or a pair the editor could have captured
+// (its key loop's capture): a mask other than 0 of the bits the shift table names, with a
+// named scan code (1-83) that the BIOS's standard key read gives under that mask for some key
+// of the PC keyboard (console/bios_scan_codes.h).
+bool hot_key_settable(const HotKey& key, const HotKey& held);
+// Why a hot key that is not settable is refused, and why a --set (/SET) that names no
+// setting is: one line each without a line end, literals so that a message's format can
+// hold them whole.
+#define QMK_NOT_CAPTURABLE_REASON "the editor cannot capture this key"
+#define QMK_NO_SETTING_REASON "no SETTING named (NAME=VALUE)"
 
 // Room for the lines of format_settings with line ends of up to two characters.
 constexpr int kSettingsTextSize = 160;

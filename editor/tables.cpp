@@ -43,22 +43,104 @@ const ShiftName ShiftNameTable[kShiftNameCount] = {
     {kScrollLockBit, "(Scroll)"},  {kNumLockBit, "(Num)"},
     {kCapsLockBit, "(Caps)"}};
 
-const char* const KeyNameTable[kKeyNameCount] = {
-    "",      " ESC",  " 1",     " 2",    " 3",     " 4",     " 5",    " 6",      // 0-7
-    " 7",    " 8",    " 9",     " 0",    " -",     " =",     " BS",   " Tab",    // 8-15
-    " Q",    " W",    " E",     " R",    " T",     " Y",     " U",    " I",      // 16-23
-    " O",    " P",    " [",     " ]",    " Enter", "",       " A",    " S",      // 24-31
-    " D",    " F",    " G",     " H",    " J",     " K",     " L",    " ;",      // 32-39
-    " '",    " `",    "",       " \\",   " Z",     " X",     " C",    " V",      // 40-47
-    " B",    " N",    " M",     " ,",    " .",     " /",     "",      " PrtSc",  // 48-55
-    "",      "",      "",       " F1",   " F2",    " F3",    " F4",   " F5",     // 56-63
-    " F6",   " F7",   " F8",    " F9",   " F10",   "",       "",      " Home",   // 64-71
-    " Up",   " PgUp", " Minus", " Left", " 5",     " Right", " Plus", " End",    // 72-79
-    " Down", " PgDn", " Ins",   " Del",                                          // 80-83
-};
+// Each name and its NUL, eight scan codes to a line.
+const char KeyNameTable[] =
+    "\0"
+    " ESC\0"
+    " 1\0"
+    " 2\0"
+    " 3\0"
+    " 4\0"
+    " 5\0"
+    " 6\0"  // 0-7
+    " 7\0"
+    " 8\0"
+    " 9\0"
+    " 0\0"
+    " -\0"
+    " =\0"
+    " BS\0"
+    " Tab\0"  // 8-15
+    " Q\0"
+    " W\0"
+    " E\0"
+    " R\0"
+    " T\0"
+    " Y\0"
+    " U\0"
+    " I\0"  // 16-23
+    " O\0"
+    " P\0"
+    " [\0"
+    " ]\0"
+    " Enter\0"
+    "\0"
+    " A\0"
+    " S\0"  // 24-31
+    " D\0"
+    " F\0"
+    " G\0"
+    " H\0"
+    " J\0"
+    " K\0"
+    " L\0"
+    " ;\0"  // 32-39
+    " '\0"
+    " `\0"
+    "\0"
+    " \\\0"
+    " Z\0"
+    " X\0"
+    " C\0"
+    " V\0"  // 40-47
+    " B\0"
+    " N\0"
+    " M\0"
+    " ,\0"
+    " .\0"
+    " /\0"
+    "\0"
+    " PrtSc\0"  // 48-55
+    "\0"
+    "\0"
+    "\0"
+    " F1\0"
+    " F2\0"
+    " F3\0"
+    " F4\0"
+    " F5\0"  // 56-63
+    " F6\0"
+    " F7\0"
+    " F8\0"
+    " F9\0"
+    " F10\0"
+    "\0"
+    "\0"
+    " Home\0"  // 64-71
+    " Up\0"
+    " PgUp\0"
+    " Minus\0"
+    " Left\0"
+    " 5\0"
+    " Right\0"
+    " Plus\0"
+    " End\0"  // 72-79
+    " Down\0"
+    " PgDn\0"
+    " Ins\0"
+    " Del\0";  // 80-83
+
+const char* key_name(uint16_t scan) {
+    const char* name = KeyNameTable;
+    for (; scan > 0; --scan) {
+        while (*name++ != 0) {
+        }
+    }
+    return name;
+}
 
 bool key_has_name(uint16_t scan) {
-    return scan > 0 && scan < kKeyNameCount && KeyNameTable[scan][0] == ' ';
+    return scan > 0 && scan < kKeyNameCount && key_name(scan)[0] == ' ';
 }
 
 // In the order of Refusal.

@@ -42,9 +42,12 @@ constexpr int kShiftNameCount = 7;
 extern const ShiftName ShiftNameTable[kShiftNameCount];
 
 // Scan codes 0-83. A key has a name when its text begins with a blank; an empty text marks
-// a key that cannot be part of a hot key.
+// a key that cannot be part of a hot key. The names follow one another in one text, each
+// ended by its NUL (a pointer for each would cost QMK.COM as much again): key_name finds one.
 constexpr int kKeyNameCount = 84;
-extern const char* const KeyNameTable[kKeyNameCount];
+extern const char KeyNameTable[];
+// The name of scan code `scan` (0 to kKeyNameCount - 1) in KeyNameTable.
+const char* key_name(uint16_t scan);
 
 // True for a scan code of 1-83 whose name begins with a blank.
 bool key_has_name(uint16_t scan);

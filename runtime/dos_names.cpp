@@ -2,6 +2,8 @@
 // case style of the names the Write creates.
 #include "runtime/dos_names.h"
 
+#include "runtime/format.h"
+
 namespace {
 
 bool is_upper(char c) {
@@ -28,11 +30,7 @@ char in_case(char letter, bool lower) {
 }  // namespace
 
 bool is_dos_name(const char* name, const char* dos_name) {
-    while (*name != 0 && folded(*name) == folded(*dos_name)) {
-        ++name;
-        ++dos_name;
-    }
-    return *name == 0 && *dos_name == 0;
+    return same_text_any_case(name, text_length(name), dos_name);
 }
 
 void name_in_case_of(const char* found, const char* dos_name, char* out) {

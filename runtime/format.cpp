@@ -108,3 +108,15 @@ int text_length(const char* text) {
     }
     return length;
 }
+
+bool same_text_any_case(const char* text, int length, const char* name) {
+    for (; length > 0; --length, ++text, ++name) {
+        // Equal, or the one letter in its two cases (they differ in bit 5 alone).
+        const char small = char(*name | 0x20);
+        const char difference = char(*text ^ *name);
+        if (*name == 0 || (difference != 0 && (difference != 0x20 || small < 'a' || small > 'z'))) {
+            return false;
+        }
+    }
+    return length == 0 && *name == 0;
+}

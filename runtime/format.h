@@ -1,5 +1,5 @@
 // Small formatted output that works freestanding: %s, %d, %ld (both 32-bit), %lld
-// (64-bit), %%.
+// (64-bit), %%; and the few text helpers every build shares.
 #pragma once
 
 #include <stdarg.h>
@@ -13,3 +13,7 @@ int format_text_list(char* buffer, int capacity, const char* format, va_list arg
 
 // Length of a NUL-terminated text.
 int text_length(const char* text);
+
+// True when the `length` characters of `text` (none for a negative length) are the
+// NUL-terminated `name`, ASCII letters in any case; every other character only as itself.
+bool same_text_any_case(const char* text, int length, const char* name);

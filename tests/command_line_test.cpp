@@ -163,11 +163,11 @@ TEST(CommandLine, LinuxShowAndSet) {
 }
 
 TEST(CommandLine, RefusedSettingsSayWhy) {
-    const char* words[] = {"--set", "hot-key=Alt+Scan42"};
+    const char* words[] = {"--set", "hot-key=Alt+Scan256"};
     const Command command = parse_command_line(2, words);
     EXPECT_EQ(command.action, kCommandBadSetting);
-    EXPECT_EQ(command.fault, kSettingNotCapturable);
-    EXPECT_STREQ(SettingFaultReasons[command.fault], "a hot key the editor cannot capture");
+    EXPECT_EQ(command.fault, kSettingBadHotKey);
+    EXPECT_STREQ(SettingFaultReasons[command.fault], "no such hot key");
 }
 
 struct DosScriptCase {

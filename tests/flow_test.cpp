@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
+#include "console/pc_keyboard.h"
 #include "editor/editor.h"
 #include "editor/tables.h"
 #include "tests/fake_pc.h"
@@ -310,12 +313,12 @@ TEST_F(Flow, SetWritesTheNamedSettingsOnlyWithTheEditorsWrite) {
     const Bytes image = make_target(5000, 3000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
     fake_system::put_file("QM.EXE", image);
     fake_system::put_file("QM.BAK", {7});
-    EXPECT_EQ(run_set(change_of({"status=0,7", "hot-key=ctrl+alt+f1"})), 0);
+    EXPECT_EQ(run_set(change_of({"status=0,7", "hot-key=ctrl+alt+w"})), 0);
     EXPECT_EQ(errors(), "");
     EXPECT_TRUE(fake_pc::pc.calls.empty());
     Bytes expected = image;
     expected[3016] = 0x07;
-    expected[3017] = 59;
+    expected[3017] = 17;
     expected[3018] = CTRL | ALT;
     EXPECT_EQ(file("QM.EXE"), expected);
     EXPECT_EQ(file("QM.BAK"), image);
@@ -367,7 +370,9 @@ TEST_F(Flow, SetRefusesTheHotKeysF10Refuses) {
             const SettingsChange change =
                 named ? change_of({std::string("hot-key=") + c.form}) : change_of({"text=2,2"});
             EXPECT_EQ(run_set(change), 1);
-            EXPECT_EQ(errors(), std::string(RefusalMessages[c.refusal]) + "\n");
+            const std::string whose =
+                named ? "" : std::string("QM.EXE holds hot key ") + c.form + ": ";
+            EXPECT_EQ(errors(), whose + RefusalMessages[c.refusal] + "\n");
             EXPECT_EQ(file("QM.EXE"), image);
             EXPECT_EQ(file("QM.BAK"), (Bytes{7}));
             EXPECT_TRUE(fake_system::sys.replaced_image.empty());
@@ -395,37 +400,66 @@ TEST_F(Flow, SetReportsAFailedWriteAsTheEditorDoes) {
     }
 }
 
-// Every pair the editor can capture: its --show lines, given back word by word to --set on
-// a file with other settings, make that file the shown one, byte for byte.
-TEST_F(Flow, ShownSettingsGivenToSetMakeTheSameFile) {
-    int refused = 0;
-    for (uint16_t scan = 0; scan < kKeyNameCount; ++scan) {
-        if (!key_has_name(scan)) {
-            continue;
-        }
-        for (uint8_t mask = 1; mask < 0x80; ++mask) {
-            SetUp();
-            const Bytes shown_file = make_target(600, 200, {0x1E, 0x70, 0x4F, uint8_t(scan), mask});
-            fake_system::put_file("QM.EXE", shown_file);
-            std::istringstream lines(show());
-            std::vector<std::string> words;
-            for (std::string line; std::getline(lines, line);) {
-                words.push_back(line);
+// The pairs the editor's capture can give (its key loop, step 2): every key of the PC
+// keyboard, pressed with every shift byte, read through the BIOS model's standard key read;
+// the pair is the word's scan code and the byte less the Insert state, where the mask is not
+// 0 and the scan code has a name.
+std::set<std::pair<int, int>> pairs_the_editor_captures() {
+    std::set<std::pair<int, int>> captured;
+    for (int key = 1; key <= 0xFF; ++key) {
+        for (int byte = 0; byte <= 0xFF; ++byte) {
+            const uint16_t word = bios_key_word(uint8_t(key), uint8_t(byte));
+            const int mask = byte & 0x7F;
+            if (word != 0 && mask != 0 && key_has_name(word >> 8)) {
+                captured.insert({word >> 8, mask});
             }
-            ASSERT_EQ(words.size(), 4u);
-            SetUp();
-            fake_system::put_file("QM.EXE", make_target(600, 200, {0x07, 0x07, 0x07, 1, 0x40}));
-            const int status = run_set(change_of(words));
-            if (hot_key_refusal(HotKey{scan, mask}) != kHotKeyAccepted) {
-                EXPECT_EQ(status, 1) << words[0];
-                ++refused;
-                continue;
-            }
-            ASSERT_EQ(status, 0) << words[0] << ": " << errors();
-            ASSERT_EQ(file("QM.EXE"), shown_file) << words[0];
         }
     }
-    EXPECT_EQ(refused, 8);  // Quillmar's own keys: Alt+T, Alt+S, Ctrl+C, D, E, R, S, X
+    return captured;
+}
+
+// Every (scan code, mask) pair a file can hold, given to --set as its show form: taken on
+// another file exactly when the editor could have captured it (and F10 takes it), taken on
+// the file that holds it always; either way the file then holds that pair, byte for byte,
+// and a refusal names the key and writes nothing.
+TEST_F(Flow, SetTakesExactlyTheHotKeysTheEditorCanCaptureOrTheFileHolds) {
+    const std::set<std::pair<int, int>> captured = pairs_the_editor_captures();
+    ASSERT_TRUE(captured.count({kScanX, ALT}));
+    ASSERT_FALSE(captured.count({39, ALT})) << "Alt+; gives no word";
+    ASSERT_FALSE(captured.count({59, RS})) << "R_Shift+F1 gives scan code 54h";
+    ASSERT_FALSE(captured.count({2, ALT})) << "Alt+1 gives scan code 78h";
+    const Bytes other = make_target(600, 200, {0x07, 0x07, 0x07, 1, 0x40});  // Caps+ESC
+    int taken = 0;
+    for (int scan = 0; scan <= 0xFF; ++scan) {
+        for (int mask = 0; mask <= 0xFF; ++mask) {
+            const HotKey key = {uint16_t(scan), uint16_t(mask)};
+            char form[kHotKeyTextSize];
+            format_hot_key(form, key);
+            const std::string word = std::string("hot-key=") + form;
+            const Bytes holding =
+                make_target(600, 200, {0x07, 0x07, 0x07, uint8_t(scan), uint8_t(mask)});
+            const bool f10_takes = hot_key_refusal(key) == kHotKeyAccepted;
+            const bool capturable = captured.count({scan, mask}) != 0;
+            // On another file.
+            SetUp();
+            fake_system::put_file("QM.EXE", other);
+            const int status = run_set(change_of({word}));
+            ASSERT_EQ(status == 0, capturable && f10_takes) << word << ": " << errors();
+            if (status == 0) {
+                ASSERT_EQ(file("QM.EXE"), holding) << word;
+                ++taken;
+            } else if (f10_takes) {
+                ASSERT_EQ(errors(), std::string(form) + ": the editor cannot capture this key\n");
+                ASSERT_EQ(file("QM.EXE"), other) << word;
+                ASSERT_TRUE(fake_system::sys.replaced_image.empty()) << word;
+            }
+            // On the file that holds it.
+            SetUp();
+            fake_system::put_file("QM.EXE", holding);
+            ASSERT_EQ(run_set(change_of({word, "text=1,2"})) == 0, f10_takes) << word;
+        }
+    }
+    EXPECT_EQ(taken, int(captured.size()) - 8);  // F10 refuses Alt+T, Alt+S, Ctrl+C, D, E, R, S, X
 }
 
 }  // namespace

@@ -50,4 +50,32 @@ TEST(FormatText, CutsShortAtTheBufferAndStaysTerminated) {
     EXPECT_EQ(tiny[0], 0);
 }
 
+// The one any-case compare: ASCII letters in either case, every other character only as
+// itself (so '[' is not '{', nor '@' '`'), the length exact.
+TEST(SameTextAnyCase, LettersInAnyCaseOnly) {
+    struct Case {
+        const char* text;
+        int length;
+        const char* name;
+        bool same;
+    };
+    const Case cases[] = {
+        {"qm.exe", 6, "QM.EXE", true},
+        {"Hot-Key", 7, "hot-key", true},
+        {"Option", 6, "option", true},
+        {"[", 1, "{", false},
+        {"@", 1, "`", false},
+        {"qm.ex", 5, "QM.EXE", false},
+        {"qm.exe!", 7, "QM.EXE", false},
+        {"qm.exe!", 6, "QM.EXE", true},
+        {"", 0, "", true},
+        {"x", -1, "", false},
+        {"\xC4", 1, "\xE4", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_text_any_case(c.text, c.length, c.name), c.same)
+            << c.text << " " << c.length << " " << c.name;
+    }
+}
+
 }  // namespace

@@ -109,6 +109,7 @@ TEST(SettingsText, WordsReadOrRefused) {
         {"Hot-Key=alt+ctrl+f1", kSettingAccepted},  // shift names in any order
         {"hot-key=Q", kSettingAccepted},            // F10's check refuses it later
         {"hot-key=Alt+T", kSettingAccepted},        // the same
+        {"hot-key=Alt+;", kSettingAccepted},        // the capture's check refuses it later
         {"hot-key=caps+esc", kSettingAccepted},
         {"hot-key=Alt+keypad5", kSettingAccepted},
         {"hot-key=Alt+\\", kSettingAccepted},
@@ -147,10 +148,11 @@ TEST(SettingsText, WordsReadOrRefused) {
         {"hot-key=Alt+Scan", kSettingBadHotKey},
         {"hot-key=Alt+ Q", kSettingBadHotKey},
         {"hot-key=Alt+Space", kSettingBadHotKey},
-        {"hot-key=Alt+Scan42", kSettingNotCapturable},
-        {"hot-key=Alt+Scan0", kSettingNotCapturable},
-        {"hot-key=Alt+Scan84", kSettingNotCapturable},
-        {"hot-key=Bit7+Alt+Q", kSettingNotCapturable},
+        // Read as any pair a file holds; --set takes them only where it holds them already.
+        {"hot-key=Alt+Scan42", kSettingAccepted},
+        {"hot-key=Alt+Scan0", kSettingAccepted},
+        {"hot-key=Alt+Scan84", kSettingAccepted},
+        {"hot-key=Bit7+Alt+Q", kSettingAccepted},
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.word);

@@ -2,7 +2,8 @@
 // declarations, as the page's other scripts and node's tests take them), taken from the C++
 // headers themselves, so that the page holds no copy of its own: the file names and the size
 // limit, the Write's failures and the reasons the page gives, the separator of listed names,
-// the key event's modifier bits, actions and packing and the page's words in place of one,
+// the browser's key codes with the PC keys at their places (ScanCodeByCode), the key event's
+// modifier bits, actions and packing and the page's words in place of one,
 // the screen's geometry, and code page 437 as text (Cp437Text: a string whose character i is
 // code i's glyph, for what the page reads out of the screen). Each JavaScript name is the C++
 // name without its "k" and family part (kWriteCantOpenFile is WriteFailure.cantOpenFile,
@@ -17,6 +18,7 @@
 #include "console/key_event.h"
 #include "console/linux/cp437.h"
 #include "console/screen_buffer.h"
+#include "console/web/browser_key_codes.h"
 #include "console/web/page_keys.h"
 #include "console/web/text_pixels.h"
 #include "runtime/dos_names.h"
@@ -74,6 +76,7 @@ constexpr Named kPackedShifts[] = {
     QMK_NAMED(kPackedKeyShift),
     QMK_NAMED(kPackedModifiersShift),
     QMK_NAMED(kPackedActionShift),
+    QMK_NAMED(kPackedAltGraphShift),
 };
 
 constexpr Named kNumbers[] = {
@@ -89,7 +92,7 @@ constexpr NamedText kTexts[] = {
 };
 
 // `name` without `family` before it (after any "Type::") and `ending` after it; the first
-// letter lower case for a member of a frozen object.
+// letter lower case for a member of an object.
 std::string js_name(const char* name, const char* family, const char* ending, bool member) {
     std::string js = name;
     const size_t scope = js.rfind("::");
@@ -132,7 +135,7 @@ std::string js_cp437_text() {
     return js + "\"";
 }
 
-// One frozen object of numbers (`family` and `ending` taken off each name).
+// One object of numbers (`family` and `ending` taken off each name).
 template <size_t count>
 std::string js_object(const char* object, const Named (&members)[count], const char* family,
                       const char* ending = "") {
@@ -168,6 +171,12 @@ int main(int argc, char** argv) {
     js += js_object("KeyModifier", kKeyModifiers, "kMod");
     js += js_object("KeyAction", kKeyActions, "k");
     js += js_object("PackedShift", kPackedShifts, "kPacked", "Shift");
+    js += "const ScanCodeByCode = {";
+    for (const BrowserKeyCode& code : kBrowserKeyCodes) {
+        js += std::string(code.code) + ":" + std::to_string(code.key) + ",";
+    }
+    js.back() = '}';
+    js += ";\n";
     js += "const Cp437Text = " + js_cp437_text() + ";\n";
     js += "const Reasons = {";
     for (const NamedText& reason : kPageReasons) {

@@ -8,7 +8,6 @@
 
 #include "console/linux/control_sequences.h"
 #include "console/linux/session_state.h"
-#include "console/linux/timers.h"
 #include "runtime/posix/retry_interrupted.h"
 
 namespace {
@@ -75,15 +74,6 @@ void read_available_input(NoiseLength noise_length) {
         pending.erase(pending.begin(),
                       pending.begin() + long(noise_length(pending.data(), pending.size())));
         clock_gettime(CLOCK_MONOTONIC, &session_state.input_time);
-    }
-}
-
-void decode_pending_input(void (*decode)(bool complete), bool (*holds_back)()) {
-    decode(false);
-    if (!session_state.input.empty() &&
-        milliseconds_since(session_state.input_time) >= kEscapeDelayMs &&
-        (holds_back == nullptr || !holds_back())) {
-        decode(true);
     }
 }
 

@@ -27,11 +27,6 @@ constexpr size_t kPendingInputLimit = 4096;
 // is itself longer than the limit.
 size_t input_noise_length(const uint8_t* bytes, size_t length);
 
-// Decodes the pending input with `decode` as far as it goes (`complete` false); once the Esc
-// delay has passed since the last bytes came, what is left as far as it goes too (`complete`
-// true), unless `holds_back` (null: never) says it is the start of something still on its way.
-void decode_pending_input(void (*decode)(bool complete), bool (*holds_back)());
-
 // Reads what input is there without waiting, into the pending input, dropping what
 // `noise_length` calls noise after each read. The terminal gone sets the session aborting,
 // which counts as Esc.

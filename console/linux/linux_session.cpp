@@ -14,6 +14,7 @@
 #include "console/hosted_pc.h"
 #include "console/linux/input_wait.h"
 #include "console/linux/output.h"
+#include "console/linux/session_keys.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
 #include "console/linux/terminal/keyboard_modes.h"
@@ -27,43 +28,63 @@
 
 namespace {
 
-// A keyboard the session reads standard input with, the same few operations whichever it is.
-struct SessionKeyboard {
-    // Takes standard input as this keyboard, the session open and raw (`found_modes`: the
-    // terminal modes to give back); false, with nothing changed, where it cannot.
-    bool (*start)(const termios& found_modes);
-    // Decodes what has arrived in the pending input into the type-ahead buffer.
-    void (*poll)();
-    // How long a wait for input may last, in milliseconds (-1: no limit).
-    int (*wait_limit_ms)();
-    // The reader's bound on the pending input, for this keyboard's sequences.
-    NoiseLength noise_length;
-    // At the close, before the restore bytes are written, and after.
-    void (*before_restore)();
-    void (*after_restore)();
-};
-
 // The terminal's bytes; where standard input is a virtual console read as characters, the
-// console's own shift state joins each key.
-bool start_terminal_keys(const termios&) {
-    start_terminal_keyboard(is_virtual_console(STDIN_FILENO),
-                            console_reports_shift_state() ? console_shift_byte_with : nullptr);
+// console's own shift state joins each key (console_characters).
+bool start_terminal(const termios&) {
+    start_terminal_keyboard(is_virtual_console(STDIN_FILENO));
     return true;
 }
+bool start_console_characters(const termios& found_modes) {
+    return is_virtual_console(STDIN_FILENO) && console_reports_shift_state() &&
+           start_terminal(found_modes);
+}
 
-void nothing_to_do() {}
+}  // namespace
 
-constexpr SessionKeyboard kConsoleKeyboard = {start_console_keyboard, poll_console_keys,
-                                              pending_input_wait_ms,  input_noise_length,
-                                              nothing_to_do,          end_console_keyboard};
-constexpr SessionKeyboard kTerminalKeyboard = {start_terminal_keys,     poll_terminal_keys,
-                                               terminal_wait_limit_ms,  input_noise_length,
-                                               read_last_query_answers, let_last_releases_settle};
+// Each keyboard's operations in SessionKeyboard's order: start, decode, holds back, takes an
+// answer, events of a key, shows the locks, after the keys, wait limit, noise bound, awaits
+// answers, after the restore.
+const SessionKeyboard kConsoleKeyboard = {
+    start_console_keyboard,
+    decode_console_keys,
+    nullptr,
+    nullptr,
+    nullptr,
+    set_console_locks,
+    nullptr,
+    pending_input_wait_ms,
+    input_noise_length,
+    nullptr,
+    end_console_keyboard,
+};
+const SessionKeyboard kConsoleCharactersKeyboard = {
+    start_console_characters, decode_terminal_keys,     holds_query_answer,
+    take_query_answer,        console_character_events, nullptr,
+    settle_query_by_time,     terminal_wait_limit_ms,   input_noise_length,
+    awaiting_query_answers,   let_last_releases_settle,
+};
+const SessionKeyboard kTerminalKeyboard = {
+    start_terminal,
+    decode_terminal_keys,
+    holds_query_answer,
+    take_query_answer,
+    nullptr,
+    nullptr,
+    settle_query_by_time,
+    terminal_wait_limit_ms,
+    input_noise_length,
+    awaiting_query_answers,
+    let_last_releases_settle,
+};
+
+namespace {
 
 // The keyboards in the order they are tried: a virtual console is read as key codes and sent
 // no query (its answers would arrive as key codes); where it refuses key codes it is a
-// terminal like the others. The terminal's bytes always do.
-constexpr const SessionKeyboard* kKeyboards[] = {&kConsoleKeyboard, &kTerminalKeyboard};
+// terminal like the others, with the console's own shift state where it gives it. The
+// terminal's bytes always do.
+const SessionKeyboard* const kKeyboards[] = {&kConsoleKeyboard, &kConsoleCharactersKeyboard,
+                                             &kTerminalKeyboard};
 
 // The keyboard chosen when the session opened (the terminal's until then).
 const SessionKeyboard* session_keyboard = &kTerminalKeyboard;
@@ -124,7 +145,12 @@ void close_linux_session() {
     if (!session_state.open) {
         return;
     }
-    session_keyboard->before_restore();
+    // The answers still on their way read here, not left for the shell to take as typed text.
+    while (!session_state.aborting && session_keyboard->awaiting_answers != nullptr &&
+           session_keyboard->awaiting_answers()) {
+        wait_for_input(session_keyboard->wait_limit_ms());
+        poll_session_keys();
+    }
     session_state.open = false;
     disarm_terminal_restore();
     write_restore_bytes();
@@ -140,7 +166,7 @@ void poll_session_keys() {
         release_all_keys(session_state.keyboard);
     }
     read_available_input(session_keyboard->noise_length);
-    session_keyboard->poll();
+    type_pending_keys(*session_keyboard);
 }
 
 int session_wait_limit_ms() {

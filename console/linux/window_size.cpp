@@ -1,4 +1,4 @@
-// Window size, the too-small notice, and the keys a window too small takes.
+// Window size and the too-small notice.
 #include "console/linux/window_size.h"
 
 #include <sys/ioctl.h>
@@ -54,17 +54,4 @@ void handle_window_change() {
     } else {
         draw_wanted_screen();
     }
-}
-
-void type_session_key(const BiosKey& key) {
-    if (!key.is_key) {
-        return;
-    }
-    if (session_state.too_small) {
-        if (key.word == kEscKeyWord && key.shift_byte == 0) {
-            session_state.aborting = true;
-        }
-        return;
-    }
-    type_ahead_put(hosted_type_ahead, key);
 }

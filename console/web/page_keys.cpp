@@ -6,6 +6,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "console/alt_gr.h"
 #include "console/hosted_pc.h"
 #include "console/pc_keyboard.h"
 
@@ -29,8 +30,10 @@ bool host_take_keys() {
             release_all_keys(keyboard_state);
             continue;
         }
+        const uint8_t modifiers = uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask);
+        const bool alt_graph = (packed >> kPackedAltGraphShift & 1) != 0;
         const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
-                                uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask),
+                                modifiers_with_alt_gr(modifiers, alt_graph, false),
                                 KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
         type_ahead_put(hosted_type_ahead, apply_key_event(keyboard_state, event).key);
     }

@@ -863,21 +863,36 @@ def command_arguments(options):
 
 
 # The settings without the editor: the fixture's block and what /SHOW prints for it; all
-# four settings on one command line (the longest hot key there is) and the block they make.
+# four settings on one command line (the longest hot key the editor can capture, every shift
+# and lock with a letter) and the block they make.
 SCRIPTED_BLOCK = (0x1E, 0x70, 0x4F, 0x10, 0x08)
 SCRIPTED_SHOWN = b"hot-key=Alt+Q\r\ntext=1,14\r\nhighlight=7,0\r\nstatus=4,15\r\n"
-SCRIPTED_SET = ("hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Keypad5 text=15,15 "
+SCRIPTED_SET = ("hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+W text=15,15 "
                 "highlight=15,15 status=15,15")
-SCRIPTED_SET_BLOCK = (0xFF, 0xFF, 0xFF, 76, 0x7F)
-SCRIPTED_SET_SHOWN = (b"hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Keypad5\r\n"
+SCRIPTED_SET_BLOCK = (0xFF, 0xFF, 0xFF, 17, 0x7F)
+SCRIPTED_SET_SHOWN = (b"hot-key=R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+W\r\n"
                       b"text=15,15\r\nhighlight=15,15\r\nstatus=15,15\r\n")
+# Hot keys /SET refuses on a file that holds Alt+Q, each with the line it shows: F10's
+# refusal, and keys the editor cannot capture (the BIOS gives Alt+; no key word, R_Shift+F1
+# the word of scan code 54h).
+SCRIPTED_REFUSED = [
+    ("hot-key=Alt+T", "ALT T: used to terminate the program"),
+    ("TEXT=16,0", "TEXT=16,0: not BACKGROUND,FOREGROUND (0-15)"),
+    ("hot-key=Alt+;", "Alt+;: the editor cannot capture this key"),
+    ("hot-key=R_Shift+F1", "R_Shift+F1: the editor cannot capture this key"),
+    ("", "/SET: no SETTING named (NAME=VALUE)"),
+]
+# Hot keys it writes there: each in turn, the file's own Alt+Q last.
+SCRIPTED_TAKEN = ["hot-key=Ctrl+Alt+T", "hot-key=Alt+Q"]
 
 
 def command_scripted(options):
-    """QMK.COM /SHOW and /SET, headless: /SHOW prints the fixture's settings; a refused hot
-    key and a refused word end with errorlevel 1, their text on the screen, nothing written;
-    a lower-case /set with all four settings on one line writes exactly the five bytes, with
-    QM.BAK the previous file; the same settings again (other case) write nothing."""
+    """QMK.COM /SHOW and /SET, headless: /SHOW prints the fixture's settings; refused hot keys
+    (F10's refusal, keys the editor cannot capture), a refused word and a /SET without a
+    setting end with errorlevel 1, their text on the screen, nothing written; hot keys the
+    editor can capture are written; a lower-case /set with all four settings on one line
+    writes exactly the five bytes, with QM.BAK the previous file; the same settings again
+    (other case) write nothing."""
     scenario = Scenario(options)
     try:
         scenario.make_target(3000, 1000, SCRIPTED_BLOCK)
@@ -885,34 +900,38 @@ def command_scripted(options):
         scenario.write_c("QM.BAK", b"previous backup\r\n")
         line = r"D:\QMK.COM /set " + SCRIPTED_SET
         check(len(line) <= 126, "the command line is %d characters" % len(line))
-        scenario.write_batch([
-            r"RUN D:\QMK.COM /SHOW >D:\SHOW1.TXT",
-            "echo ---",
-            r"RUN D:\QMK.COM /SET hot-key=Alt+T >D:\OUT2.TXT",
-            r"RUN D:\QMK.COM /SET TEXT=16,0 >D:\OUT3.TXT",
+        refused = [r"RUN D:\QMK.COM /SET %s >D:\OUT%d.TXT" % (words, number)
+                   for number, (words, _) in enumerate(SCRIPTED_REFUSED)]
+        taken = [r"RUN D:\QMK.COM /SET %s >D:\SET%d.TXT" % (words, number)
+                 for number, words in enumerate(SCRIPTED_TAKEN)]
+        scenario.write_batch([r"RUN D:\QMK.COM /SHOW >D:\SHOW1.TXT", "echo ---"] + refused + [
             r"D:\SCRDUMP.COM",
             r"RUN D:\QMK.COM /SHOW >D:\SHOW4.TXT",
+        ] + taken + [
+            r"RUN D:\QMK.COM /SHOW >D:\SHOW5.TXT",
             "RUN " + line,
             r"RUN D:\QMK.COM /Show >D:\SHOW6.TXT",
             "RUN " + line.replace("/set ", "/SET ").upper(),
         ])
         elapsed = scenario.run_headless()
         statuses = scenario.statuses()
-        check(statuses == ["0", "1", "1", "0", "0", "0", "0"],
-              "exit statuses %s, expected 0 1 1 0 0 0 0" % statuses)
+        expected = ["0"] + ["1"] * len(SCRIPTED_REFUSED) + ["0"] * (len(SCRIPTED_TAKEN) + 5)
+        check(statuses == expected, "exit statuses %s, expected %s" % (statuses, expected))
         outputs = {}
-        for number in (1, 2, 3, 4, 6):
-            with open(os.path.join(scenario.drive_d, "%s%d.TXT" % (
-                    "SHOW" if number in (1, 4, 6) else "OUT", number)), "rb") as f:
-                outputs[number] = f.read()
-        check(outputs == {1: SCRIPTED_SHOWN, 2: b"", 3: b"", 4: SCRIPTED_SHOWN,
-                          6: SCRIPTED_SET_SHOWN}, "standard outputs %s" % outputs)
+        names = ["OUT%d" % n for n in range(len(SCRIPTED_REFUSED))] + \
+            ["SET%d" % n for n in range(len(SCRIPTED_TAKEN))] + ["SHOW1", "SHOW4", "SHOW5", "SHOW6"]
+        for name in names:
+            with open(os.path.join(scenario.drive_d, name + ".TXT"), "rb") as f:
+                outputs[name] = f.read()
+        wanted = {name: b"" for name in names if not name.startswith("SHOW")}
+        wanted.update({"SHOW1": SCRIPTED_SHOWN, "SHOW4": SCRIPTED_SHOWN, "SHOW5": SCRIPTED_SHOWN,
+                       "SHOW6": SCRIPTED_SET_SHOWN})
+        check(outputs == wanted, "standard outputs %s" % outputs)
         rows, _ = read_screen_dump(scenario)
         first = [r for r, text in enumerate(rows) if text.startswith("---")]
         check(first, "no marker line on the screen:\n" + "\n".join(rows))
-        shown = [rows[first[-1] + 1].rstrip(), rows[first[-1] + 2].rstrip()]
-        expected = ["ALT T: used to terminate the program",
-                    "TEXT=16,0: not BACKGROUND,FOREGROUND (0-15)"]
+        shown = [rows[first[-1] + 1 + n].rstrip() for n in range(len(SCRIPTED_REFUSED))]
+        expected = [text for _, text in SCRIPTED_REFUSED]
         check(shown == expected, "the screen shows %s, expected %s" % (shown, expected))
         offset = previous.index(MARKER) + len(MARKER)
         edited = previous[:offset] + bytes(SCRIPTED_SET_BLOCK) + previous[offset + 5:]
@@ -920,9 +939,9 @@ def command_scripted(options):
         check(files == {"QM.EXE": edited, "QM.BAK": previous},
               "files on C: %s; expected QM.EXE edited in its five bytes and QM.BAK the "
               "previous file" % {name: len(data) for name, data in files.items()})
-        print("/SHOW, refusals with errorlevel 1 and nothing written, /set of all four "
-              "settings (%d characters), /SET again writing nothing; DOSBox %.1f s"
-              % (len(line), elapsed))
+        print("/SHOW, refusals with errorlevel 1 and nothing written, hot keys the editor "
+              "can capture written, /set of all four settings (%d characters), /SET again "
+              "writing nothing; DOSBox %.1f s" % (len(line), elapsed))
     finally:
         scenario.cleanup(options.keep)
 

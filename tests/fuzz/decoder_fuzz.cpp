@@ -141,7 +141,7 @@ void check_bios_keys(const std::vector<KeyEvent>& events) {
 
 // The keys as the session reads them: the decode loop, then each event's BIOS key.
 void check_terminal_keys(const uint8_t* data, size_t size) {
-    std::vector<TerminalInput> inputs;
+    std::vector<KeyboardInput> inputs;
     decode_terminal_input(data, size, true, layout, inputs);
     KeyboardState keyboard = kTerminalKeyboardStart;
     for (size_t i = 0; i < inputs.size(); ++i) {

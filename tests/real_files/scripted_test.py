@@ -104,15 +104,15 @@ class Scripted(WriteCase):
     def test_set_writes_exactly_the_named_bytes_and_a_second_run_writes_nothing(self):
         image = target()
         directory = self.directory_with(image)
-        arguments = ["--set", "status=0,7", "HOT-KEY=alt+ctrl+f1", directory]
+        arguments = ["--set", "status=0,7", "HOT-KEY=alt+ctrl+w", directory]
         self.assertEqual(run_script(arguments, self.root), (0, b"", ""))
-        edited = patched(image, [0x1E, 0x70, 0x07, 59, 0x0C])
+        edited = patched(image, [0x1E, 0x70, 0x07, 17, 0x0C])
         after = snapshot(directory)
         self.assertEqual(sorted(after), ["QM.BAK", "QM.EXE"])
         self.assertEqual(after["QM.EXE"][0], edited)
         self.assertEqual(after["QM.BAK"][0], image)
         self.assertEqual(run_script(["--show", directory], self.root),
-                         (0, b"hot-key=Ctrl+Alt+F1\ntext=1,14\nhighlight=7,0\nstatus=0,7\n", ""))
+                         (0, b"hot-key=Ctrl+Alt+W\ntext=1,14\nhighlight=7,0\nstatus=0,7\n", ""))
         # Again, and with every setting as --show gives it: both files stay as they are, to
         # the inode and the modification time.
         times = {name: os.stat(os.path.join(directory, name)).st_mtime_ns for name in after}
@@ -125,13 +125,29 @@ class Scripted(WriteCase):
                                   for name in after}, times)
 
     def test_shown_settings_given_to_set_make_the_same_file(self):
-        source = target(["2F", "1E", "70", "4C", "61"])  # R_Shift+Num+Caps+Keypad5
+        source = target(["2F", "1E", "70", "4C", "41"])  # R_Shift+Caps+Keypad5
         shown = run_script(["--show"], self.directory_with(source))[1]
-        self.assertEqual(shown.split(b"\n")[0], b"hot-key=R_Shift+Num+Caps+Keypad5")
+        self.assertEqual(shown.split(b"\n")[0], b"hot-key=R_Shift+Caps+Keypad5")
         directory = self.directory_with(target(), backup=None)
         status, output, errors = run_script(["--set"] + shown.decode().split(), directory)
         self.assertEqual((status, output, errors), (0, b"", ""))
         self.assertEqual(snapshot(directory)["QM.EXE"][0], source)
+
+    def test_a_hot_key_the_editor_cannot_capture_is_taken_only_by_the_file_that_holds_it(self):
+        # With Num Lock on, right Shift turns keypad 5 back to the key without a word.
+        source = target(["2F", "1E", "70", "4C", "61"])  # R_Shift+Num+Caps+Keypad5
+        holder = self.directory_with(source)
+        shown = run_script(["--show"], holder)[1].decode().split()
+        self.assertEqual(shown[0], "hot-key=R_Shift+Num+Caps+Keypad5")
+        self.assertEqual(run_script(["--set"] + shown, holder), (0, b"", ""))
+        self.assertEqual(run_script(["--set", "text=3,3"] + shown[:1], holder), (0, b"", ""))
+        self.assertEqual(snapshot(holder)["QM.EXE"][0],
+                         patched(source, [0x33, 0x1E, 0x70, 0x4C, 0x61]))
+        other = self.directory_with(target())
+        others = snapshot(other)
+        self.assertEqual(run_script(["--set"] + shown, other),
+                         (1, b"", "R_Shift+Num+Caps+Keypad5: the editor cannot capture this key\n"))
+        self.assertEqual(snapshot(other), others)
 
     def test_refusals_write_nothing(self):
         # (arguments, standard error); each with status 1 and nothing on standard output.
@@ -143,8 +159,10 @@ class Scripted(WriteCase):
             (["--set", "text=1,1", "colour=2,2"], "qmk: colour=2,2: no such setting\n"),
             (["--set", "text=1,1", "Text=2,2"], "qmk: Text=2,2: given twice\n"),
             (["--set", "hot-key=Alt+Shift+Q"], "qmk: hot-key=Alt+Shift+Q: no such hot key\n"),
-            (["--set", "hot-key=Alt+Scan42"],
-             "qmk: hot-key=Alt+Scan42: a hot key the editor cannot capture\n"),
+            (["--set", "hot-key=Alt+Scan42"], "Alt+Scan42: the editor cannot capture this key\n"),
+            (["--set", "hot-key=Alt+;"], "Alt+;: the editor cannot capture this key\n"),
+            (["--set", "hot-key=R_Shift+F1"], "R_Shift+F1: the editor cannot capture this key\n"),
+            (["--set", "hot-key=Ctrl+1"], "Ctrl+1: the editor cannot capture this key\n"),
             (["--set"], "qmk: --set: no SETTING named (NAME=VALUE)\n"
                         "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n"
                         "       qmk --show [DIRECTORY | PATH/QM.EXE]\n"
@@ -161,7 +179,7 @@ class Scripted(WriteCase):
         directory = self.directory_with(target(SETTINGS[:3] + ["14", "08"]))  # Alt+T
         before = snapshot(directory)
         self.assertEqual(run_script(["--set", "text=2,2"], directory),
-                         (1, b"", "ALT T: used to terminate the program\n"))
+                         (1, b"", "QM.EXE holds hot key Alt+T: ALT T: used to terminate the program\n"))
         self.assertEqual(snapshot(directory), before)
         # A file the editor would refuse to load.
         empty = self.directory_with(b"")
@@ -189,7 +207,8 @@ class Scripted(WriteCase):
                                                   "PgUp", "Minus", "Left", "Keypad5", "Right",
                                                   "Plus", "End", "Down", "PgDn", "Ins", "Del"])
         directory = self.directory_with(target(), backup=None)
-        for hot_key in ("Caps+\\", "R_Shift+Scroll+Keypad5", "L_Shift+Num+PrtSc", "Ctrl+'"):
+        for hot_key in ("Caps+\\", "R_Shift+Scroll+Keypad5", "L_Shift+Num+PrtSc", "Ctrl+]",
+                        "Alt+Q", "Ctrl+Alt+T"):
             with self.subTest(hot_key=hot_key):
                 self.assertIn(hot_key.split("+")[-1], keys)
                 self.assertEqual(run_script(["--set", "hot-key=" + hot_key], directory),

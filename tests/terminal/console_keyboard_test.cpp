@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/linux/terminal/input_decode.h"
 #include "console/linux/vt/console_shift_bits.h"
 #include "console/pc_keyboard.h"
 #include "tests/shift_bits.h"
@@ -155,6 +156,22 @@ TEST(ConsoleKeyboard, LockFlags) {
     EXPECT_EQ(led_flags_given_back(0x01, 0x00), 0x00);
 }
 
+// The shift byte a key read on the console as characters is typed with: the events
+// console_state_events makes of it and the console's state, applied to the terminal's PC
+// keyboard.
+uint8_t console_character_shift_byte(uint8_t decoded_modifiers, int kernel, int leds) {
+    KeyboardState state = kTerminalKeyboardStart;
+    KeyEvent events[kConsoleStateEvents];
+    const int count = console_state_events(KeyEvent{kKeyQ, decoded_modifiers, KeyAction::kPress},
+                                           kernel, leds, events);
+    BiosKey key = {};
+    for (int i = 0; i < count; ++i) {
+        key = apply_key_event(state, events[i]).key;
+    }
+    EXPECT_TRUE(key.is_key);
+    return key.shift_byte;
+}
+
 TEST(ConsoleShiftByte, KernelStateAndLeds) {
     struct Case {
         int kernel;
@@ -175,7 +192,7 @@ TEST(ConsoleShiftByte, KernelStateAndLeds) {
         {1 << 3 | 1 << 2, 7, CTRL | ALT | SCROLL | NUM | CAPS},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kernel_shift_byte(c.kernel, c.leds), c.expected)
+        EXPECT_EQ(console_character_shift_byte(0, c.kernel, c.leds), c.expected)
             << "kernel " << c.kernel << " leds " << c.leds;
     }
 }
@@ -183,21 +200,21 @@ TEST(ConsoleShiftByte, KernelStateAndLeds) {
 TEST(ConsoleShiftByte, CombinedWithTheDecodedKey) {
     struct Case {
         const char* what;
-        uint8_t decoded;
-        uint8_t console;
+        uint8_t decoded;  // the modifiers the bytes gave
+        int kernel;
+        int leds;
         uint8_t expected;
     };
     const Case cases[] = {
-        {"console's right Shift beats the bytes' left Shift", LS, RS, RS},
-        {"bytes' Shift kept when the console shows none", LS, NUM, LS | NUM},
-        {"Alt from an ESC prefix", ALT, 0, ALT},
-        {"Ctrl from a control byte, locks from the console", CTRL, CAPS | SCROLL,
-         CTRL | CAPS | SCROLL},
-        {"the console's Alt", 0, ALT, ALT},
-        {"the bytes' locks are not the console's", CAPS, 0, 0},
+        {"console's right Shift beats the bytes' Shift", kModShift, 1 << 0 | 1 << 5, 0, RS},
+        {"bytes' Shift kept when the console shows none", kModShift, 0, 2, LS | NUM},
+        {"Alt from an ESC prefix", kModAlt, 0, 0, ALT},
+        {"Ctrl from a control byte, locks from the console", kModCtrl, 0, 5, CTRL | CAPS | SCROLL},
+        {"the console's Alt", 0, 1 << 3, 0, ALT},
+        {"the bytes' locks are not the console's", kModCapsLock, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(combine_console_shift_byte(c.decoded, c.console), c.expected) << c.what;
+        EXPECT_EQ(console_character_shift_byte(c.decoded, c.kernel, c.leds), c.expected) << c.what;
     }
 }
 

@@ -39,11 +39,11 @@ struct DecodeCase {
 // count of bytes left for later.
 std::vector<KeyEvent> decode_all(const std::string& bytes, bool complete, size_t* left,
                                  const KeyboardLayout& layout = kUsLayout) {
-    std::vector<TerminalInput> inputs;
+    std::vector<KeyboardInput> inputs;
     const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size(), complete, layout, inputs);
     std::vector<KeyEvent> events;
-    for (const TerminalInput& input : inputs) {
+    for (const KeyboardInput& input : inputs) {
         if (input.has_event) {
             events.push_back(input.event);
         }
@@ -303,10 +303,14 @@ TEST(KeyDecoder, KittyProtocol) {
          "\x1B[57441u\x1B[57442u\x1B[57443u",
          false,
          {{kKeyLeftShift, 0, P}, {kKeyCtrl, 0, P}, {kKeyAlt, 0, P}}},
-        {"right Ctrl and Alt are Ctrl and Alt",
+        {"right Ctrl and Alt are the enhanced keyboard's own",
          "\x1B[57448;5u\x1B[57449;3u",
          false,
-         {{kKeyCtrl, C, P}, {kKeyAlt, A, P}}},
+         {{kKeyRightCtrl, C, P}, {kKeyRightAlt, A, P}}},
+        {"keypad slash and Enter are the enhanced keyboard's own",
+         "\x1B[57410;2u\x1B[57414u",
+         false,
+         {{kKeyKeypadSlash, S, P}, {kKeyKeypadEnter, 0, P}}},
         {"lock keys",
          "\x1B[57358u\x1B[57360;129u\x1B[57359u",
          false,
@@ -318,7 +322,7 @@ TEST(KeyDecoder, KittyProtocol) {
         {"keypad digits and cursor keys",
          "\x1B[57406;129u\x1B[57423u\x1B[57399u\x1B[57414u",
          false,
-         {{kKeyHome, NUM, P}, {kKeyHome, 0, P}, {kKeyInsert, 0, P}, {kKeyEnter, 0, P}}},
+         {{kKeyHome, NUM, P}, {kKeyHome, 0, P}, {kKeyInsert, 0, P}, {kKeyKeypadEnter, 0, P}}},
         {"Enter, Tab and Backspace as codes",
          "\x1B[13u\x1B[9u\x1B[127u",
          false,
@@ -341,6 +345,33 @@ TEST(KeyDecoder, KittyProtocol) {
 // Characters mapped back through the user's layout to the keys that typed them, in every
 // form a character arrives in: plain, Alt as an ESC prefix, Ctrl as a control byte, kitty's
 // key code without and with its base-layout key, xterm's modifyOtherKeys.
+// Where kitty's protocol is in use the keypad's keys come as codes of their own (KP_UP), so the
+// legacy cursor and editing forms are the grey keys; elsewhere they may be either, and are
+// the keypad's.
+TEST(KeyDecoder, KittysLegacyCursorFormsAreTheGreyKeys) {
+    const std::string bytes = "\x1b[A\x1b[1;2H\x1b[3~\x1b[57419u\x1b[1;5P\x1b[E\x1b[Z";
+    for (bool keypad_apart : {false, true}) {
+        SCOPED_TRACE(keypad_apart);
+        std::vector<KeyboardInput> inputs;
+        decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true,
+                              kUsLayout, inputs, keypad_apart);
+        std::vector<uint8_t> keys;
+        for (const KeyboardInput& input : inputs) {
+            keys.push_back(input.event.key);
+        }
+        const std::vector<uint8_t> expected = {
+            keypad_apart ? kKeyGreyUp : kKeyUp,
+            keypad_apart ? kKeyGreyHome : kKeyHome,
+            keypad_apart ? kKeyGreyDelete : kKeyDelete,
+            kKeyUp,  // KP_UP
+            kKeyF1,  // no twin
+            kKeyKeypad5,
+            kKeyTab,  // back tab
+        };
+        EXPECT_EQ(keys, expected);
+    }
+}
+
 TEST(KeyDecoder, CharactersThroughLayouts) {
     struct LayoutCase {
         const char* layout;

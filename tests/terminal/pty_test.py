@@ -108,6 +108,18 @@ class KittyProtocol(TargetDirectory):
         self.type(run, kitty_key(27))
         self.assertEqual(run.wait_exit(), 0)
 
+    def test_esc_leaves_a_window_too_small_whatever_the_locks(self):
+        run = self.pty_run(kitty=True, width=60, height=20)
+        self.assertTrue(run.wait_output(b"press Esc to leave"), run.output[-400:])
+        run.pump(0.2)
+        # Keys other than Esc are dropped; Shift+Esc is not Esc.
+        self.type(run, kitty_key(97, NUM), kitty_key(27, SHIFT | NUM))
+        self.assertIsNone(run.wait_exit(timeout=0.3), "still waiting for Esc")
+        # Num Lock and Caps Lock on, as kitty reports them with every key: Esc leaves.
+        self.type(run, kitty_key(27, NUM | CAPS))
+        self.assertEqual(run.wait_exit(), 0)
+        self.assert_files_unchanged()
+
 
 class LegacyTerminal(TargetDirectory):
     def test_modes_set_and_undone(self):

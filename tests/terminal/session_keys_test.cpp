@@ -1,14 +1,15 @@
-// The Linux session's keys on their way to the type-ahead buffer: the console's key codes
-// decoded, applied and typed ahead up to the BIOS's 15 words, and the one rule of the
-// session's own, a window too small taking only Esc.
+// The Linux session's keys on their way to the type-ahead buffer (session_keys' loop): the
+// console's key codes decoded, applied and typed ahead up to the BIOS's 15 words, and the one
+// rule of the session's own, a window too small taking only Esc.
+#include "console/linux/session_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/hosted_pc.h"
+#include "console/linux/linux_session.h"
 #include "console/linux/session_state.h"
-#include "console/linux/vt/console_session.h"
-#include "console/linux/window_size.h"
 #include "tests/shift_bits.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(SessionKeys, SixteenKeyCodesLeaveFifteenWords) {
     for (uint8_t code = kKeyA; code <= kKeyH; ++code) {
         session_state.input.push_back(code);
     }
-    poll_console_keys();
+    type_pending_keys(kConsoleKeyboard);
     const std::vector<uint16_t> words = words_waiting();
     ASSERT_EQ(words.size(), 15u);
     EXPECT_EQ(words.front(), 0x1051) << "Shift+Q first";
@@ -54,10 +55,10 @@ TEST(SessionKeys, AWindowTooSmallTakesOnlyEsc) {
     type_session_key(BiosKey{true, 0x1E61, 0});
     session_state.too_small = true;
     type_session_key(BiosKey{true, 0x1E61, 0});
-    type_session_key(BiosKey{true, kEscKeyWord, LS});
+    type_session_key(BiosKey{true, kEscKeyWord, LS | NUM});
     EXPECT_FALSE(session_state.aborting) << "Shift+Esc is not Esc";
-    type_session_key(BiosKey{true, kEscKeyWord, 0});
-    EXPECT_TRUE(session_state.aborting);
+    type_session_key(BiosKey{true, kEscKeyWord, NUM | CAPS | SCROLL});
+    EXPECT_TRUE(session_state.aborting) << "Esc leaves whatever locks are on";
     EXPECT_EQ(words_waiting(), std::vector<uint16_t>{0x1E61}) << "only the key typed before";
 }
 

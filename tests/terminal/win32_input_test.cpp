@@ -36,13 +36,13 @@ std::string tap(int vk, int sc, int uc, int state) {
 
 // The keys that `bytes`, decoded in full (no more bytes come), give to a fresh keyboard.
 std::vector<Key> keys_of(const std::string& bytes, size_t* left) {
-    std::vector<TerminalInput> inputs;
+    std::vector<KeyboardInput> inputs;
     const size_t used = decode_terminal_input(reinterpret_cast<const uint8_t*>(bytes.data()),
                                               bytes.size(), true, kUsLayout, inputs);
     *left = bytes.size() - used;
     KeyboardState keyboard = kTerminalKeyboardStart;
     std::vector<Key> keys;
-    for (const TerminalInput& input : inputs) {
+    for (const KeyboardInput& input : inputs) {
         if (!input.has_event) {
             continue;
         }

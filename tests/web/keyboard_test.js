@@ -13,8 +13,7 @@ const source = path.join(__dirname, "..", "..");
 // The program's constants, made from its headers (QMK_WEB_CONSTANTS): global declarations, as
 // in the page.
 vm.runInThisContext(fs.readFileSync(process.env.QMK_WEB_CONSTANTS, "utf8"));
-const { ScanCodeByCode, KeyModifier, KeyAction, keyEventOf, packKeyEvent, LostKeyboard } =
-  require(path.join(source, "web/keyboard.js"));
+const { keyEventOf, packKeyEvent } = require(path.join(source, "web/keyboard.js"));
 
 // The program's keyboard, where the build made it (it needs em++): its WebAssembly compiled
 // once, an instance of it for each test case.
@@ -153,6 +152,40 @@ test("every key of the recording has its place, and its modifiers and locks go w
   }
 });
 
+// The physical key sequences of tests/data/key_sequences.txt, as the browser reports them: the
+// same key words and shift bytes as every other source gives (tests/terminal/key_sources_test).
+const KeySequences = fs.readFileSync(path.join(source, "tests/data/key_sequences.txt"), "utf8")
+  .split("\n").filter((line) => line.trim() && !line.startsWith("#"))
+  .reduce((sequences, line) => {
+    const [kind, ...tokens] = line.trim().split(/\s+/);
+    if (kind === "sequence") sequences.push({ name: tokens.join(" ") });
+    else sequences[sequences.length - 1][kind] = tokens;
+    return sequences;
+  }, []);
+
+test("the page gives the key words every key source gives for the same keys pressed",
+     needsKeyboard, async () => {
+  assert.ok(KeySequences.length >= 7);
+  const flagNames = { s: "shift", c: "ctrl", a: "alt" };
+  for (const sequence of KeySequences) {
+    const keyboard = await pageKeyboard();
+    for (const event of sequence.page) {
+      if (event === "lost") {
+        keyboard.lose();
+        continue;
+      }
+      const [type, code, flags = ""] = event.split(":");
+      const options = { locks: flags.includes("G") ? ["AltGraph"] : [] };
+      for (const flag of flags) if (flagNames[flag]) options[flagNames[flag]] = true;
+      keyboard.type(type === "down" ? "keydown" : "keyup", code, options);
+    }
+    const keys = keyboard.keys().map(({ word, shiftByte }) =>
+      `${word.toString(16).toUpperCase().padStart(4, "0")}/` +
+      `${shiftByte.toString(16).toUpperCase().padStart(2, "0")}`);
+    assert.deepEqual(keys, sequence.words, sequence.name);
+  }
+});
+
 test("keys of their own: sides, keypad, Print Screen, and keys the PC lacks", () => {
   const cases = [
     ["ShiftLeft", 0x2A], ["ShiftRight", 0x36], ["ControlRight", 0x9D], ["AltRight", 0xB8],
@@ -223,6 +256,10 @@ test("modifiers: sides from their keys, dropped when the browser's flag is clear
     ["right Shift held", [["keydown", "ShiftRight", { shift: true }], ["keydown", "KeyA", { shift: true }]], right],
     ["Shift released", [["keydown", "ShiftLeft", { shift: true }], ["keyup", "ShiftLeft"], ["keydown", "KeyA"]], 0],
     ["right Alt as AltGraph (no altKey)", [["keydown", "AltRight", altGraph], ["keydown", "KeyQ", altGraph]], alt],
+    // Windows' browsers add a Ctrl of their own to AltGraph: the right Alt key alone, as in
+    // Windows Terminal's records.
+    ["AltGraph with ctrlKey", [["keydown", "AltRight", { ctrl: true, alt: true, ...altGraph }],
+                               ["keydown", "KeyQ", { ctrl: true, alt: true, ...altGraph }]], alt],
     ["a release lost in the background", [["keydown", "ControlLeft", { ctrl: true }], ["keydown", "KeyA"]], 0],
     ["a flag without its key seen", [["keydown", "Enter", { ctrl: true }]], ctrl],
     ["Ctrl+Alt", [["keydown", "ControlLeft", { ctrl: true }], ["keydown", "AltLeft", { ctrl: true, alt: true }],

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "console/linux/session_keys.h"
 #include "console/linux/terminal/key_decoder.h"
 #include "console/linux/terminal/keyboard_query.h"
 #include "console/pc_keyboard.h"
@@ -18,16 +19,14 @@
 constexpr KeyboardState kTerminalKeyboardStart = {ModifierReports::kWithEachEvent, 0, 0, 0,
                                                   kLockBits};
 
-// A key event, or a sequence that answers the keyboard query. Sequences that are neither
-// (other replies, keys the PC does not have) give nothing.
-struct TerminalInput {
-    bool has_event;
-    KeyEvent event;
-    QueryAnswer answer;  // without an event
-};
-
 // Decodes `bytes` (`length` >= 0) from the start as far as they go now (decode_key's
-// `complete`), characters through `layout`, appending what they give to `out` in order.
+// `complete`), characters through `layout`, appending what they give to `out` in order: key
+// events, and the sequences that answer the keyboard query (their QueryAnswer as the answer).
+// Sequences that are neither (other replies, keys the PC does not have) give nothing.
 // Returns the bytes used; the rest waits for more input.
+// `keypad_apart`: the terminal reports the keypad's keys by codes of their own (kitty's
+// protocol), so its cursor and editing keys in the legacy forms (CSI with a letter or ~) are
+// the separate grey keys (console/key_event.h's kKeyGrey...), not the keypad's.
 size_t decode_terminal_input(const uint8_t* bytes, size_t length, bool complete,
-                             const KeyboardLayout& layout, std::vector<TerminalInput>& out);
+                             const KeyboardLayout& layout, std::vector<KeyboardInput>& out,
+                             bool keypad_apart = false);

@@ -3,7 +3,9 @@
 // protocol's modes and the ones that undo them, whether its keys come by place, and the layout
 // note it gives. Each protocol's key events have a decoder file of their own (kitty_keys,
 // win32_input, legacy_keys), the forms being told apart by their bytes alone (key_decoder).
-// A new protocol is a row here, its answer, and its decoder file. Pure data, no I/O.
+// A new protocol is a row here and a decoder file, and three places that tell it apart: its
+// answer's QueryAnswer value (recognised in keyboard_query), its keys' final byte in
+// key_decoder's dispatch, and its layout note's detection in layout_choice. Pure data, no I/O.
 #pragma once
 
 #include <stddef.h>

@@ -6,7 +6,8 @@
 namespace {
 
 // Key codes of the kitty keyboard protocol's functional keys (57358 up) that the PC
-// keyboard has.
+// keyboard has, each the key at its place: the enhanced keyboard's own keys (right Ctrl and
+// Alt, keypad slash and Enter) by their own ids, as every other source names them.
 struct FunctionalKey {
     uint32_t code;
     uint8_t key;
@@ -26,14 +27,14 @@ constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
                                              {57405, kKeyRight},
                                              {57406, kKeyHome},
                                              {57407, kKeyUp},
-                                             {57408, kKeyPageUp},  // KP_9
-                                             {57409, kKeyDelete},  // KP_DECIMAL
-                                             {57410, kKeySlash},   // KP_DIVIDE
+                                             {57408, kKeyPageUp},       // KP_9
+                                             {57409, kKeyDelete},       // KP_DECIMAL
+                                             {57410, kKeyKeypadSlash},  // KP_DIVIDE
                                              {57411, kKeyKeypadMultiply},
                                              {57412, kKeyKeypadMinus},
                                              {57413, kKeyKeypadPlus},
-                                             {57414, kKeyEnter},  // KP_ENTER
-                                             {57417, kKeyLeft},   // KP_LEFT
+                                             {57414, kKeyKeypadEnter},  // KP_ENTER
+                                             {57417, kKeyLeft},         // KP_LEFT
                                              {57418, kKeyRight},
                                              {57419, kKeyUp},
                                              {57420, kKeyDown},
@@ -48,8 +49,8 @@ constexpr FunctionalKey kFunctionalKeys[] = {{57358, kKeyCapsLock},
                                              {57442, kKeyCtrl},  // LEFT_CONTROL
                                              {57443, kKeyAlt},   // LEFT_ALT
                                              {57447, kKeyRightShift},
-                                             {57448, kKeyCtrl},  // RIGHT_CONTROL
-                                             {57449, kKeyAlt}};  // RIGHT_ALT
+                                             {57448, kKeyRightCtrl},  // RIGHT_CONTROL
+                                             {57449, kKeyRightAlt}};  // RIGHT_ALT
 
 }  // namespace
 

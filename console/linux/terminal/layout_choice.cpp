@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "console/linux/terminal/keyboard_protocols.h"
+#include "runtime/format.h"
 
 namespace {
 
@@ -55,18 +56,9 @@ std::string shell_value(const std::string& text, const char* variable) {
     return value;
 }
 
-// True where `text` and `name` (ASCII) are equal without regard to case.
+// True where `text` and `name` (ASCII) are equal without regard to the case of letters.
 bool same_name(const std::string& text, const char* name) {
-    const size_t length = strlen(name);
-    if (text.size() != length) {
-        return false;
-    }
-    for (size_t i = 0; i < length; ++i) {
-        if ((text[i] | 0x20) != (name[i] | 0x20)) {
-            return false;
-        }
-    }
-    return true;
+    return same_text_any_case(text.data(), int(text.size()), name);
 }
 
 // The quoted value of an `Option "name" "value"` line (name without regard to case).

@@ -8,17 +8,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "console/key_event.h"
-
-struct Win32Key {
-    bool has_event;  // false: a release of no known key, a key the PC lacks, broken fields
-    KeyEvent event;
-};
+#include "console/win32_key_record.h"
 
 // The key event of one sequence's parameter bytes `p[0..n)` (between `ESC [` and `_`): up to
-// six decimal fields separated by ';', a missing one 0 (the repeat count 1). Fields with any
-// other byte, more than six, or values out of range (Kd other than 0 or 1, a number past
-// 0xFFFFFFFF) give no event. AltGr, which Windows reports as left Ctrl with right Alt, is Alt
-// alone, as the PC sees the right Alt key. The character (Uc) and the repeat count (Rc) are not
-// used: the key is its place, and a held key's repeats arrive as records of their own.
+// six decimal fields separated by ';', a missing one 0 (the repeat count 1), made the key
+// record they are and read as the Windows console's (console/win32_key_record). Fields with
+// any other byte, more than six, or values out of range (Kd other than 0 or 1, Vk or Sc past
+// 0xFFFF, a number past 0xFFFFFFFF) give no event.
 Win32Key decode_win32_key(const uint8_t* p, size_t n);

@@ -1,5 +1,5 @@
-// From a virtual console's key codes to typed-ahead key words, and the console's keyboard
-// taken and given back.
+// A virtual console's key codes as key events, and the console's keyboard taken and given
+// back.
 #include "console/linux/vt/console_session.h"
 
 #include <unistd.h>
@@ -8,39 +8,11 @@
 #include <vector>
 
 #include "console/linux/control_sequences.h"
-#include "console/linux/input_wait.h"
 #include "console/linux/output.h"
 #include "console/linux/session_state.h"
 #include "console/linux/signals.h"
 #include "console/linux/vt/console_keyboard.h"
 #include "console/linux/vt/virtual_console.h"
-#include "console/linux/window_size.h"
-
-namespace {
-
-// Decodes the pending input's key codes as far as they go (decode_medium_raw's `complete`),
-// applying each to the keyboard state and typing its key; the console's locks follow.
-void decode_input(bool complete) {
-    std::vector<uint8_t>& pending = session_state.input;
-    size_t used = 0;
-    while (used < pending.size()) {
-        const ConsoleKeyCode code =
-            decode_medium_raw(pending.data() + used, pending.size() - used, complete);
-        if (code.length == 0) {
-            break;
-        }
-        used += code.length;
-        const KeyEventResult result =
-            apply_key_event(session_state.keyboard, console_key_event(code));
-        if (result.locks_changed) {
-            set_console_locks(session_state.keyboard.locks);
-        }
-        type_session_key(result.key);
-    }
-    pending.erase(pending.begin(), pending.begin() + long(used));
-}
-
-}  // namespace
 
 bool start_console_keyboard(const termios& found_modes) {
     if (!is_virtual_console(STDIN_FILENO)) {
@@ -62,8 +34,18 @@ bool start_console_keyboard(const termios& found_modes) {
     return true;
 }
 
-void poll_console_keys() {
-    decode_pending_input(decode_input, nullptr);
+size_t decode_console_keys(const uint8_t* bytes, size_t length, bool complete,
+                           std::vector<KeyboardInput>& out) {
+    size_t used = 0;
+    while (used < length) {
+        const ConsoleKeyCode code = decode_medium_raw(bytes + used, length - used, complete);
+        if (code.length == 0) {
+            break;
+        }
+        used += code.length;
+        out.push_back(KeyboardInput{true, console_key_event(code), 0});
+    }
+    return used;
 }
 
 void end_console_keyboard() {

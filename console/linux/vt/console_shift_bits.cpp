@@ -1,4 +1,4 @@
-// The Linux console's lock flags and kernel shift state as shift-state bytes.
+// The Linux console's lock flags and kernel shift state as the PC keyboard's.
 #include "console/linux/vt/console_shift_bits.h"
 
 #include <linux/keyboard.h>
@@ -18,7 +18,34 @@ constexpr LockLed kLockLeds[] = {
     {kCapsLockBit, LED_CAP},
 };
 
-constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
+// Each lock's flag and the key event modifier that reports it on.
+struct LockModifier {
+    int led_flag;
+    uint8_t modifier;
+};
+constexpr LockModifier kLockModifiers[] = {
+    {LED_SCR, kModScrollLock},
+    {LED_NUM, kModNumLock},
+    {LED_CAP, kModCapsLock},
+};
+
+// The kernel's shift state has one bit for each of its modifiers, numbered KG_* in
+// <linux/keyboard.h>.
+constexpr int kKernelShift = 1 << KG_SHIFT;
+constexpr int kKernelCtrl = 1 << KG_CTRL | 1 << KG_CTRLL | 1 << KG_CTRLR;
+constexpr int kKernelAlt = 1 << KG_ALT;
+
+// A Shift key's side and the kernel's bit for it held.
+struct ShiftSide {
+    uint8_t key;
+    int kernel_bit;
+};
+constexpr ShiftSide kShiftSides[] = {
+    {kKeyLeftShift, 1 << KG_SHIFTL},
+    {kKeyRightShift, 1 << KG_SHIFTR},
+};
+static_assert(sizeof kShiftSides / sizeof kShiftSides[0] + 1 == kConsoleStateEvents,
+              "each Shift key, then the key");
 
 }  // namespace
 
@@ -38,31 +65,26 @@ int led_flags_from_locks(uint8_t locks) {
     return flags;
 }
 
-uint8_t kernel_shift_byte(int kernel_shift_state, int led_flags) {
-    // The kernel's shift state has one bit for each of its modifiers, numbered KG_* in
-    // <linux/keyboard.h>.
-    constexpr int kShift = 1 << KG_SHIFT;
-    constexpr int kCtrl = 1 << KG_CTRL;
-    constexpr int kAlt = 1 << KG_ALT;
-    constexpr int kShiftLeft = 1 << KG_SHIFTL;
-    constexpr int kShiftRight = 1 << KG_SHIFTR;
-    constexpr int kCtrlLeft = 1 << KG_CTRLL;
-    constexpr int kCtrlRight = 1 << KG_CTRLR;
-    uint8_t byte = 0;
-    byte |= (kernel_shift_state & kShiftLeft) ? kLeftShiftBit : 0;
-    byte |= (kernel_shift_state & kShiftRight) ? kRightShiftBit : 0;
-    if ((kernel_shift_state & kShift) && (byte & kShiftBits) == 0) {
-        byte |= kLeftShiftBit;
+int console_state_events(const KeyEvent& decoded, int kernel_shift_state, int led_flags,
+                         KeyEvent* events) {
+    if (decoded.action == KeyAction::kRelease) {
+        events[0] = decoded;
+        return 1;
     }
-    byte |= (kernel_shift_state & (kCtrl | kCtrlLeft | kCtrlRight)) ? kCtrlBit : 0;
-    byte |= (kernel_shift_state & kAlt) ? kAltBit : 0;
-    return uint8_t(byte | locks_from_led_flags(led_flags));
-}
-
-uint8_t combine_console_shift_byte(uint8_t decoded, uint8_t console) {
-    uint8_t byte = uint8_t(console | (decoded & (kCtrlBit | kAltBit)));
-    if ((console & kShiftBits) == 0) {
-        byte |= decoded & kShiftBits;
+    uint8_t modifiers = decoded.modifiers & (kModShift | kModCtrl | kModAlt);
+    modifiers |= (kernel_shift_state & kKernelShift) ? kModShift : 0;
+    modifiers |= (kernel_shift_state & kKernelCtrl) ? kModCtrl : 0;
+    modifiers |= (kernel_shift_state & kKernelAlt) ? kModAlt : 0;
+    for (const LockModifier& lock : kLockModifiers) {
+        modifiers |= (led_flags & lock.led_flag) ? lock.modifier : 0;
     }
-    return byte;
+    int count = 0;
+    for (const ShiftSide& side : kShiftSides) {
+        const bool held = (kernel_shift_state & side.kernel_bit) != 0;
+        events[count++] =
+            KeyEvent{side.key, modifiers, held ? KeyAction::kPress : KeyAction::kRelease};
+    }
+    events[count] = decoded;
+    events[count].modifiers = modifiers;
+    return count + 1;
 }

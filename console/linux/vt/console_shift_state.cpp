@@ -19,7 +19,7 @@ bool console_reports_shift_state() {
     return ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) == 0;
 }
 
-uint8_t console_shift_state_byte() {
+int console_character_events(const KeyEvent& decoded, KeyEvent* events) {
     char shift_state = kTioclinuxGetShiftState;
     char leds = 0;
     if (ioctl(STDIN_FILENO, TIOCLINUX, &shift_state) != 0) {
@@ -28,9 +28,5 @@ uint8_t console_shift_state_byte() {
     if (ioctl(STDIN_FILENO, KDGKBLED, &leds) != 0) {
         leds = 0;
     }
-    return kernel_shift_byte(uint8_t(shift_state), leds & kLedLockFlags);
-}
-
-uint8_t console_shift_byte_with(uint8_t decoded) {
-    return combine_console_shift_byte(decoded, console_shift_state_byte());
+    return console_state_events(decoded, uint8_t(shift_state), leds & kLedLockFlags, events);
 }

@@ -4,13 +4,11 @@
 
 #include <stdint.h>
 
+#include "console/key_event.h"
+
 // True where standard input answers the kernel's shift-state query: a virtual console.
 bool console_reports_shift_state();
 
-// The shift-state byte of the console on standard input now (0 where it does not answer).
-uint8_t console_shift_state_byte();
-
-// The shift-state byte of a key read on this console as characters: `decoded` (as the
-// terminal's bytes gave it) combined with the console's own state now
-// (combine_console_shift_byte).
-uint8_t console_shift_byte_with(uint8_t decoded);
+// The events a key read on this console as characters stands for, with the console's own
+// modifiers and locks asked now (console_state_events; SessionKeyboard::events_of).
+int console_character_events(const KeyEvent& decoded, KeyEvent* events);
