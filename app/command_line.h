@@ -8,7 +8,7 @@
 
 // What a command line asks for.
 // What a command line asks for. The refusals come last, from kCommandUnknownOption.
-enum CommandAction : uint8_t {
+enum CommandAction {
     kCommandEdit,           // run the editor, in the directory of Command::word when given
     kCommandShow,           // print the settings, in the directory of Command::word when given
     kCommandSet,            // write Command::change, in the directory of Command::word if given

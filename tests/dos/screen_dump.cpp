@@ -8,8 +8,8 @@
 #include "tests/dos/dos_helpers.h"
 
 namespace {
-constexpr uint16_t kScreenBytes = 4000;
-constexpr uint16_t kMonochromeBits = 0x0030;
+const uint16_t kScreenBytes = 4000;
+const uint16_t kMonochromeBits = 0x0030;
 uint8_t dump[kScreenBytes + 2];
 }  // namespace
 

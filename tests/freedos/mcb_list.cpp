@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr char kListName[] = "A:\\MCB.TXT";
+const char kListName[] = "A:\\MCB.TXT";
 // More blocks than this means the chain is broken.
-constexpr int kMostBlocks = 64;
+const int kMostBlocks = 64;
 
 char text[kMostBlocks * 20 + 64];
 uint16_t text_length = 0;
