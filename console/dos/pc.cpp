@@ -17,9 +17,10 @@ namespace {
 const uint16_t kBiosDataSegment = 0x0040;
 const uint16_t kShiftStateOffset = 0x0017;
 
-// `turns` turns (at least 1) of the two-instruction loop DEC CX, JNZ: the speaker's time.
+// `turns` turns of the loop TEST CX,CX; JE out; DEC CX; JMP back: the speaker's time, four
+// instructions a turn as the signal was timed with.
 void delay_turns(uint16_t turns);
-#pragma aux delay_turns = 0x49 0x75 0xFD parm[cx] modify exact[cx];
+#pragma aux delay_turns = 0x85 0xC9 0x74 0x03 0x49 0xEB 0xF9 parm[cx] modify exact[cx];
 
 }  // namespace
 
