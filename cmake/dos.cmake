@@ -13,7 +13,7 @@
 
 if(QMK_DOS_REPORT_MAP)
   # Script mode: QMK_DOS_REPORT_MAP (wlink's map), QMK_DOS_REPORT_COM, QMK_DOS_REPORT_NEED
-  # (the file the memory need is written to), QMK_DOS_STACK_SIZE.
+  # (the file the memory need is written to).
   file(READ ${QMK_DOS_REPORT_MAP} map)
   # The end of bss: the end of the one group (wlink's "Memory size"); its start: the _BSS
   # segment's address, as segment:offset.
@@ -28,9 +28,17 @@ if(QMK_DOS_REPORT_MAP)
   get_filename_component(com_name ${QMK_DOS_REPORT_COM} NAME)
   math(EXPR bss_size "${_end} - ${_edata}")
   # The start-up (cstart_t) puts the stack above bss: the top of the stack at the end of bss
-  # rounded up to a paragraph plus the stack size (at least 2 KB), rounded up to a
-  # paragraph. It refuses to run unless the block holds more paragraphs than that.
-  set(stack ${QMK_DOS_STACK_SIZE})
+  # rounded up to a paragraph plus the stack size (the word __stacksize, at least 2 KB),
+  # rounded up to a paragraph. It refuses to run unless the block holds more paragraphs
+  # than that.
+  if(NOT map MATCHES "\n([0-9a-f]+):([0-9a-f]+) +__stacksize\n")
+    message(FATAL_ERROR "no __stacksize in ${QMK_DOS_REPORT_MAP}")
+  endif()
+  math(EXPR stack_word "0x${CMAKE_MATCH_1} * 16 + 0x${CMAKE_MATCH_2} - 0x100")
+  file(READ ${QMK_DOS_REPORT_COM} stack_bytes OFFSET ${stack_word} LIMIT 2 HEX)
+  string(SUBSTRING "${stack_bytes}" 0 2 low)
+  string(SUBSTRING "${stack_bytes}" 2 2 high)
+  math(EXPR stack "0x${high}${low}")
   if(stack LESS 2048)
     set(stack 2048)
   endif()
@@ -96,10 +104,6 @@ if(NOT QMK_WPP OR NOT QMK_WLINK OR NOT QMK_WLIB OR NOT QMK_WATCOM_CSTART OR NOT 
   return()
 endif()
 message(STATUS "QMK.COM: Open Watcom v2 in ${QMK_WATCOM_ROOT}")
-
-# Bytes asked for the stack above bss; the deepest call chain (message formatting, the
-# editor's refusal line) uses well under 1 KB.
-set(QMK_DOS_STACK_SIZE 4096)
 
 # 8086 code (-0), small model (tiny when linked as a .COM), size first, no stack checks, no
 # default-library records, no exceptions, C++ with namespaces and the two-argument
@@ -168,11 +172,11 @@ function(qmk_add_dos_com target file_name)
   add_custom_command(
     OUTPUT ${com} ${map} ${need}
     COMMAND ${QMK_WATCOM_ENV} ${QMK_WLINK} name ${com} format dos com
-            option quiet option eliminate option map=${map} option stack=${QMK_DOS_STACK_SIZE}
+            option quiet option eliminate option map=${map}
             file ${QMK_WATCOM_CSTART} ${files} library ${QMK_DOS_CORE_LIBRARY}
             library ${QMK_WATCOM_CLIB} library ${QMK_WATCOM_CPPLIB}
     COMMAND ${CMAKE_COMMAND} -DQMK_DOS_REPORT_MAP=${map} -DQMK_DOS_REPORT_COM=${com}
-            -DQMK_DOS_REPORT_NEED=${need} -DQMK_DOS_STACK_SIZE=${QMK_DOS_STACK_SIZE}
+            -DQMK_DOS_REPORT_NEED=${need}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos.cmake
     DEPENDS ${objects} ${QMK_DOS_CORE_LIBRARY} ${QMK_WATCOM_CSTART} ${QMK_WATCOM_CLIB}
             ${QMK_WATCOM_CPPLIB}
