@@ -155,6 +155,14 @@ add_custom_command(
   VERBATIM)
 add_custom_target(qmk_dos_core DEPENDS ${QMK_DOS_CORE_LIBRARY})
 
+# The other portable sources, which QMK.COM leaves out (the DOS-name rules, the emulated
+# PC's keyboard and type-ahead, the code page 437 glyphs): compiled by wpp too, so that the
+# compiler keeps all of them in the dialect both compilers take.
+qmk_dos_objects(QMK_DOS_DIALECT_OBJECTS ${CMAKE_BINARY_DIR}/dos/dialect
+  ${QMK_CASED_NAMES_SOURCES} ${QMK_PC_KEYBOARD_SOURCES} ${QMK_HOSTED_PC_SOURCE}
+  ${QMK_CP437_SOURCE})
+add_custom_target(qmk_dos_dialect ALL DEPENDS ${QMK_DOS_DIALECT_OBJECTS})
+
 # qmk_add_dos_com(TARGET FILE_NAME SOURCE...): builds FILE_NAME (in the current binary
 # directory) from the C++ SOURCEs, Open Watcom's start-up and the core, as part of ALL,
 # with its link map TARGET.map and its memory need TARGET.need beside it. Sets
