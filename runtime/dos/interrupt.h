@@ -38,5 +38,6 @@ void call_interrupt(uint8_t vector, CpuRegisters* registers);
 CpuRegisters registers_for(uint16_t ax);
 
 // The segment the program runs in: CS = DS = ES = SS and the program segment prefix.
+// (MOV AX,CS.)
 uint16_t program_segment();
-#pragma aux program_segment = "mov ax,cs" value[ax] modify exact[ax];
+#pragma aux program_segment = 0x8C 0xC8 value[ax] modify exact[ax];

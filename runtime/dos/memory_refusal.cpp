@@ -12,7 +12,9 @@
 
 namespace {
 
-const char kNotEnoughMemory[] = "QMK.COM: not enough memory\r\n";
+const char kNotEnoughMemory[] =
+    "QMK.COM: not enough memory"
+    "\r\n";
 const uint16_t kNotEnoughMemoryLength = sizeof kNotEnoughMemory - 1;
 
 }  // namespace

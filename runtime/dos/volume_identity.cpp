@@ -22,7 +22,7 @@ const uint8_t kSerialAndLabelBytes = 15;
 
 // The identity is the layout, then the serial number and the label.
 static_assert(kLayoutBytes + kSerialAndLabelBytes == kVolumeIdentityBytes,
-              "the identity is the layout, the serial number and the label");
+              "kVolumeIdentityBytes == layout + serial number + label");
 
 // Sector sizes a FAT volume may have: one of the bits for 512, 1024, 2048 and 4096 bytes.
 const uint16_t kSectorSizeBits = 0x1E00;
