@@ -118,9 +118,17 @@ file(GLOB QMK_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/runtime/dos/*.cpp
   ${PROJECT_SOURCE_DIR}/console/dos/*.cpp)
 
+# Every header a DOS source may include: each object depends on all of them (wpp's own
+# dependency lists name the source without its directory; the whole DOS build compiles in a
+# few seconds).
+file(GLOB QMK_DOS_HEADERS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/app/*.h ${PROJECT_SOURCE_DIR}/target/*.h
+  ${PROJECT_SOURCE_DIR}/editor/*.h ${PROJECT_SOURCE_DIR}/console/*.h
+  ${PROJECT_SOURCE_DIR}/runtime/*.h ${PROJECT_SOURCE_DIR}/runtime/dos/*.h
+  ${PROJECT_SOURCE_DIR}/tests/dos/*.h)
+
 # qmk_dos_objects(OUT_VARIABLE DIRECTORY SOURCE...): compiles each SOURCE with wpp into
-# DIRECTORY (its path below the project kept), the dependencies on headers from wpp's own
-# list. Sets OUT_VARIABLE to the objects.
+# DIRECTORY (its path below the project kept). Sets OUT_VARIABLE to the objects.
 function(qmk_dos_objects out directory)
   set(objects "")
   foreach(source ${ARGN})
@@ -132,9 +140,8 @@ function(qmk_dos_objects out directory)
       OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${object_directory}
       COMMAND ${QMK_WATCOM_ENV} ${QMK_WPP} ${QMK_DOS_COMPILE_OPTIONS} -fo=${object}
-              -fr=${object}.err -ad=${object}.d -adt=${object} ${source}
-      DEPENDS ${source}
-      DEPFILE ${object}.d
+              -fr=${object}.err ${source}
+      DEPENDS ${source} ${QMK_DOS_HEADERS}
       COMMENT "Compiling ${relative} for the 8086"
       VERBATIM)
     list(APPEND objects ${object})
