@@ -49,6 +49,11 @@ if(QMK_DOS_REPORT_MAP)
     message(FATAL_ERROR "${com_name} does not fit in its 64 KB segment: ${com_size} bytes of "
                         "file, bss ends at ${_end}, stack ${stack} bytes")
   endif()
+  # QMK.COM's own limits: the file at most 20 KB, the memory it needs at most 48 KB.
+  if(com_name STREQUAL "QMK.COM" AND (com_size GREATER 20480 OR memory_bytes GREATER 49152))
+    message(FATAL_ERROR "${com_name} is over its limits: ${com_size} bytes of file (at most "
+                        "20480), ${memory_bytes} bytes of memory (at most 49152)")
+  endif()
   file(WRITE ${QMK_DOS_REPORT_NEED}
        "memory_paragraphs ${memory_paragraphs}\nfile_bytes ${com_size}\n")
   message(STATUS "${com_name}: ${com_size} bytes (code and data); bss ${bss_size} bytes; "
@@ -194,6 +199,7 @@ function(qmk_add_dos_com target file_name)
             -DQMK_DOS_REPORT_NEED=${need}
             -P ${PROJECT_SOURCE_DIR}/cmake/dos.cmake
     DEPENDS ${objects} ${QMK_DOS_CORE_LIBRARY} ${QMK_WATCOM_CSTART} ${QMK_WATCOM_CLIB}
+            ${PROJECT_SOURCE_DIR}/cmake/dos.cmake
             ${QMK_WATCOM_CPPLIB}
     COMMENT "Linking ${file_name}"
     VERBATIM)
