@@ -5,7 +5,8 @@ The code is the CODE segment of wlink's map. Each routine is decoded (objdump -m
 its public symbol to the next, so that a table or text between routines cannot carry the
 decoding out of step; the start-up's own text (Open Watcom's cstart_t keeps its messages
 and copyright behind jumps) is left out by following the start-up's jumps and calls from its
-symbols, up to the jumps, returns and program ends after which they keep it. What an 8086 lacks: the operand- and address-size prefixes (66h, 67h), FS and GS
+symbols, up to the jumps, returns and program ends after which they keep it. What an 8086
+lacks: the operand- and address-size prefixes (66h, 67h), FS and GS
 (64h, 65h), every 0Fh two-byte opcode, and the 186/286 opcodes 60h-6Fh (PUSHA, POPA,
 BOUND, ARPL, PUSH immediate, IMUL immediate, INS, OUTS), C0h/C1h (shifts by an immediate),
 C8h/C9h (ENTER, LEAVE).

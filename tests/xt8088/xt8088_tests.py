@@ -9,8 +9,16 @@ Cases:
   show      QMK /SHOW: the fixture's settings, errorlevel 0, no opcode an 8086 lacks.
   set       QMK /SET: nothing on standard output, errorlevel 0, QM.EXE changed in exactly
             the five settings bytes and QM.BAK the previous file.
-  editor    QMK: the editor's first screen on the CGA (the run ends at the time limit: the
-            rig has no keyboard), row for row as expected, no opcode an 8086 lacks.
+  editor    QMK: the editor's first screen on the CGA (the run ends at the time limit, no
+            key pressed), row for row as expected, no opcode an 8086 lacks.
+  editor_write
+            QMK with keys (the rig's machine with a keyboard, vxtkeys88): Alt+X, F10: the
+            Write on the 8088, errorlevel 0, QM.EXE changed in the hot key's scan code
+            only, QM.BAK the previous file, no opcode an 8086 lacks.
+  editor_refusal
+            QMK with Alt+T, F10 (refused: the message and the error signal, sounded through
+            the timer and port 61h with interrupts off), a key, Esc: errorlevel 0, no file
+            touched, no opcode an 8086 lacks.
   controls  the rig is seen to fail: a 186 opcode (push of an immediate) and a 386 one (66h
             prefix) stop it, a program that never ends runs to the time limit, and QMK.COM
             with a 66h prefix planted at main stops it.
@@ -49,7 +57,7 @@ def check(condition, message):
 class Run:
     """One boot of the emulated PC/XT with `command` in its AUTOEXEC.BAT."""
 
-    def __init__(self, options, directory, command, files, seconds=60):
+    def __init__(self, options, directory, command, files, seconds=60, keys=()):
         self.image = os.path.join(directory, "floppy.img")
         self.screen_path = os.path.join(directory, "screen.txt")
         env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
@@ -58,9 +66,14 @@ class Run:
               "no FreeDOS boot floppy: " + env["QMK_FREEDOS_IMAGE"])
         subprocess.run(["sh", os.path.join(options.rig, "mkimg.sh"), self.image, command] + files,
                        check=True, env=env, capture_output=True)
+        # keys: (emulated second, XT scan code), for the machine with a keyboard.
+        key_arguments = []
+        for second, scan in keys:
+            key_arguments += ["--key", "%.2f:%02X" % (second, scan)]
         run = subprocess.run(
-            ["./vxtrun88", "-a", self.image, "--strict8086", "--stop-on-non8086",
-             "--max-seconds", str(seconds), "--screen", self.screen_path],
+            ["./vxtkeys88" if keys else "./vxtrun88", "-a", self.image, "--strict8086",
+             "--stop-on-non8086", "--max-seconds", str(seconds), "--screen", self.screen_path] +
+            key_arguments,
             cwd=options.build, capture_output=True, text=True)
         self.status = run.returncode
         self.log = [line for line in run.stderr.splitlines() if line.startswith("vxtrun")]
@@ -138,6 +151,51 @@ def case_editor(options, directory):
     check(not wrong, "rows %s differ from %s" % (wrong, options.screen_file))
 
 
+# XT scan codes (a release is the code with 80h set) and when the editor takes keys: the
+# boot and the load take about 12 emulated seconds (the first screen is up well before 16).
+ALT, KEY_X, KEY_T, KEY_A, F10, ESC = 0x38, 0x2D, 0x14, 0x1E, 0x44, 0x01
+EDITOR_UP = 16.0
+
+
+def press(at, scan, held=None):
+    """Key events: `scan` pressed at `at` (with `held` down around it) and released."""
+    if held is None:
+        return [(at, scan), (at + 0.1, scan | 0x80)]
+    return [(at, held), (at + 0.1, scan), (at + 0.2, scan | 0x80), (at + 0.3, held | 0x80)]
+
+
+def case_editor_write(options, directory):
+    fixture, previous = make_fixture(options, directory)
+    keys = press(EDITOR_UP, KEY_X, ALT) + press(EDITOR_UP + 1, F10)
+    run = Run(options, directory, "QMK", [options.qmk, fixture], keys=keys)
+    run.expect_clean_end()
+    written, backup = run.read("QM.EXE"), run.read("QM.BAK")
+    block = previous.index(b"resident start") + len(b"resident start")
+    edited = bytearray(previous)
+    edited[block + 3] = KEY_X  # the hot key's scan code; Alt (08h) is its shift mask already
+    check(written == bytes(edited), "QM.EXE is not the previous file with Alt+X")
+    check(backup == previous, "QM.BAK is not the previous QM.EXE")
+
+
+def case_editor_refusal(options, directory):
+    fixture, previous = make_fixture(options, directory)
+    refused = press(EDITOR_UP, KEY_T, ALT) + press(EDITOR_UP + 1, F10)
+    # Stopped 3 s after F10, the signal long over: the refusal on row 15.
+    run = Run(options, directory, "QMK", [options.qmk, fixture], seconds=EDITOR_UP + 4,
+              keys=refused)
+    check(run.status == TIME_LIMIT and "non8086_opcodes=0" in run.log[-1],
+          "the refusal's run ended with status %d: %s" % (run.status, run.log))
+    expected = "ALT T: used to terminate the program -- Hit any key to resume"
+    row = run.screen()[15]
+    check(row[2:2 + len(expected)] == expected, "row 15 shows %r" % row)
+    # The same, then a key and Esc.
+    keys = refused + press(EDITOR_UP + 4, KEY_A) + press(EDITOR_UP + 5, ESC)
+    run = Run(options, directory, "QMK", [options.qmk, fixture], keys=keys)
+    run.expect_clean_end()
+    check(run.read("QM.EXE") == previous, "QM.EXE changed after a refused F10 and Esc")
+    check(run.read("QM.BAK") is None, "a QM.BAK was written")
+
+
 def case_controls(options, directory):
     rom = os.path.join(options.rig, "rom")
     for program, expected, seconds in (("P186.COM", NOT_8086, 60), ("P386.COM", NOT_8086, 60),
@@ -167,13 +225,15 @@ def main():
                  "--version", "--screen-file"):
         parser.add_argument(name, required=True)
     parser.add_argument("--keep", action="store_true", help="keep the run's directory")
-    parser.add_argument("case", choices=["show", "set", "editor", "controls"])
+    parser.add_argument("case", choices=["show", "set", "editor", "editor_write",
+                                         "editor_refusal", "controls"])
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     directory = tempfile.mkdtemp(prefix="qmk-xt8088-")
     try:
-        check(os.path.exists(os.path.join(options.build, "vxtrun88")),
-              "the rig is not built in " + options.build)
+        for program in ("vxtrun88", "vxtkeys88"):
+            check(os.path.exists(os.path.join(options.build, program)),
+                  "the rig is not built in " + options.build)
         globals()["case_" + options.case](options, directory)
     except TestFailure as failure:
         print("FAILED:", failure)
