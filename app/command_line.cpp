@@ -155,5 +155,5 @@ Command read_dos_command_tail(const char* tail, uint8_t length) {
 }
 
 CommandAction parse_dos_command_tail(const char* tail, uint8_t length) {
-    return read_dos_command_tail(tail, length).action;
+    return CommandAction(read_dos_command_tail(tail, length).action);
 }

@@ -42,7 +42,8 @@ int replace_target(const uint8_t* image, uint16_t length) {
     if (report.failure == kWriteComplete) {
         return kSuccessStatus;
     }
-    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteWriteFailed;
+    const uint8_t line =
+        report.failure < kWriteFailureCount ? report.failure : uint8_t(kWriteWriteFailed);
     fail(kWriteFailureLines[line].line);
     if (report.file != 0 && report.reason != 0) {
         // Written piece by piece: a path may be longer than any message buffer.

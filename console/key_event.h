@@ -47,5 +47,5 @@ enum KeyAction { kPress, kRepeat, kRelease };
 struct KeyEvent {
     uint8_t key;        // scan code 1-88 or one of the kKey values above
     uint8_t modifiers;  // kMod bits; lock bits only where the source reports them
-    KeyAction action;
+    uint8_t action;  // a KeyAction
 };

@@ -14,7 +14,7 @@ enum LockKind {
 
 // Key words of one key for int 16h AH=00h, 0 where it gives none.
 struct BiosKeyRow {
-    LockKind lock;
+    uint8_t lock;  // a LockKind
     uint16_t normal;
     uint16_t shifted;
     uint16_t ctrl;
@@ -284,7 +284,7 @@ KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {
     for (unsigned i = 0; i < sizeof kLockKeys / sizeof kLockKeys[0]; ++i) {
         const LockKey& lock = kLockKeys[i];
         if (event.key == lock.key) {
-            note_lock_key(state, lock, event.action);
+            note_lock_key(state, lock, KeyAction(event.action));
             own_event = true;
         }
     }

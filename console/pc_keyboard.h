@@ -37,7 +37,7 @@ const uint8_t kLockBits = kScrollLockBit | kNumLockBit | kCapsLockBit;
 // source that reports the modifiers with each event and the locks only once seen reporting
 // them (the browser), every key up and every lock off.
 struct KeyboardState {
-    ModifierReports reports;
+    uint8_t reports;  // a ModifierReports
     uint8_t sides_held;      // one bit for each side of Shift, Ctrl and Alt down
     uint8_t locks;           // kScrollLockBit, kNumLockBit and kCapsLockBit of those on
     uint8_t lock_keys_down;  // the same bits for the lock keys down (repeats do not toggle)

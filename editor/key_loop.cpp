@@ -16,7 +16,7 @@ namespace {
 struct ReservedKey {
     uint8_t mask;
     uint8_t scan;
-    Refusal refusal;
+    uint8_t refusal;  // a Refusal
 };
 //                                     mask      scan   refusal
 const ReservedKey kReservedKeys[] = {

@@ -50,7 +50,7 @@ enum WriteFailure {
 
 // The line that opens the report of each failure, in the order of WriteFailure.
 struct WriteFailureLine {
-    WriteFailure failure;
+    uint8_t failure;  // a WriteFailure
     const char* line;
 };
 const WriteFailureLine kWriteFailureLines[] = {
@@ -82,7 +82,7 @@ inline bool write_failure_lines_in_order() {
 }
 
 struct WriteReport {
-    WriteFailure failure;
+    uint8_t failure;  // a WriteFailure
     // The file the reason is about ("QM.$$$", "QM.BAK", a path) and the reason ("No space
     // left on device", "disk full", "DOS error 83"); both in static storage, both 0 when
     // the Write is complete.
@@ -97,7 +97,7 @@ inline WriteReport write_complete() {
 
 // `file` and `reason` must stay valid to the end of the run (static storage).
 inline WriteReport write_failed(WriteFailure failure, const char* file, const char* reason) {
-    const WriteReport report = {failure, file, reason};
+    const WriteReport report = {uint8_t(failure), file, reason};
     return report;
 }
 

@@ -31,7 +31,7 @@ bool host_take_keys() {
         }
         const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
                                 uint8_t((packed >> kPackedModifiersShift) & kPackedFieldMask),
-                                KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
+                                uint8_t((packed >> kPackedActionShift) & kPackedFieldMask)};
         type_ahead_put(hosted_type_ahead, apply_key_event(keyboard_state, event).key);
     }
     return true;
