@@ -1,6 +1,8 @@
 // The command line of both builds, read without touching the system.
 #include "app/command_line.h"
 
+#include <string.h>
+
 #include "runtime/format.h"
 
 namespace {
@@ -8,18 +10,18 @@ namespace {
 // Options of the Linux build, short and long.
 const char* const kHelpOptions[] = {"-h", "--help"};
 const char* const kVersionOptions[] = {"-V", "--version"};
-constexpr char kShowOption[] = "--show";
-constexpr char kSetOption[] = "--set";
-constexpr char kEndOfOptions[] = "--";
+const char kShowOption[] = "--show";
+const char kSetOption[] = "--set";
+const char kEndOfOptions[] = "--";
 
 // Switches of the DOS build, in any case, and what each asks for.
 const char* const kDosSwitches[] = {"/?", "/SHOW", "/SET"};
-constexpr CommandAction kDosSwitchActions[] = {kCommandHelp, kCommandShow, kCommandSet};
-constexpr int kDosSwitchCount = sizeof kDosSwitches / sizeof kDosSwitches[0];
-constexpr char kCarriageReturn = '\r';
+const CommandAction kDosSwitchActions[] = {kCommandHelp, kCommandShow, kCommandSet};
+const int kDosSwitchCount = sizeof kDosSwitches / sizeof kDosSwitches[0];
+const char kCarriageReturn = '\r';
 
 // Only words with it after --set (/SET) are settings.
-constexpr char kSettingMark = '=';
+const char kSettingMark = '=';
 
 bool same_text(const char* left, const char* right) {
     while (*left != 0 && *left == *right) {
@@ -85,7 +87,8 @@ void finish(Command* command) {
 }  // namespace
 
 Command parse_command_line(int count, const char* const* words) {
-    Command command = {};
+    Command command;
+    memset(&command, 0, sizeof command);
     bool options_ended = false;
     for (int i = 0; i < count && !decided(command); ++i) {
         const char* word = words[i];
@@ -118,7 +121,8 @@ Command parse_command_line(int count, const char* const* words) {
 }
 
 Command read_dos_command_tail(const char* tail, uint8_t length) {
-    Command command = {};
+    Command command;
+    memset(&command, 0, sizeof command);
     // "/?" is a switch like the others, with nothing before or after it.
     for (int at = 0, end = 0; command.action < kCommandUnknownOption; at = end) {
         while (at < length && is_blank(tail[at])) {
@@ -151,5 +155,5 @@ Command read_dos_command_tail(const char* tail, uint8_t length) {
 }
 
 CommandAction parse_dos_command_tail(const char* tail, uint8_t length) {
-    return read_dos_command_tail(tail, length).action;
+    return CommandAction(read_dos_command_tail(tail, length).action);
 }

@@ -7,7 +7,7 @@
 #include "editor/settings_text.h"
 
 // What a command line asks for. The refusals come last, from kCommandUnknownOption.
-enum CommandAction : uint8_t {
+enum CommandAction {
     kCommandEdit,           // run the editor, in the directory of Command::word when given
     kCommandShow,           // print the settings, in the directory of Command::word when given
     kCommandSet,            // write Command::change, in the directory of Command::word if given
@@ -21,7 +21,7 @@ enum CommandAction : uint8_t {
 };
 
 struct Command {
-    CommandAction action;
+    uint8_t action;  // a CommandAction
     // kCommandEdit, kCommandShow, kCommandSet: the path named (a directory, or a file whose
     // last component is QM.EXE in any case), 0 for the current directory. The refusals:
     // the word refused (kCommandNoSetting: the path, if any). Points into the words passed
@@ -29,7 +29,7 @@ struct Command {
     const char* word;
     int word_length;        // characters of `word` (DOS words end at a blank, not a NUL)
     SettingsChange change;  // kCommandSet: the settings named
-    SettingFault fault;     // kCommandBadSetting: why
+    uint8_t fault;          // kCommandBadSetting: why (a SettingFault)
 };
 
 // Linux: `qmk [DIRECTORY | PATH/QM.EXE]`, `qmk --show [DIRECTORY | PATH/QM.EXE]`,

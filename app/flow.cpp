@@ -2,6 +2,8 @@
 // command line names, and the Write with its report.
 #include "app/flow.h"
 
+#include <string.h>
+
 #include "console/display.h"
 #include "console/screen_buffer.h"
 #include "console/session.h"
@@ -16,9 +18,9 @@
 namespace {
 
 // Where the cursor is parked after the editor, and where the Write's report appears.
-constexpr int kClosingRow = 23;
+const int kClosingRow = 23;
 
-constexpr int kMessageBufferSize = 160;
+const int kMessageBufferSize = 160;
 
 // Prints one formatted message (its format ends in "\n") on standard error and returns
 // the failure status. Numbers are passed as int32_t (%d, %ld) or int64_t (%lld).
@@ -40,7 +42,8 @@ int replace_target(const uint8_t* image, uint16_t length) {
     if (report.failure == kWriteComplete) {
         return kSuccessStatus;
     }
-    const uint8_t line = report.failure < kWriteFailureCount ? report.failure : kWriteWriteFailed;
+    const uint8_t line =
+        report.failure < kWriteFailureCount ? report.failure : uint8_t(kWriteWriteFailed);
     fail(kWriteFailureLines[line].line);
     if (report.file != 0 && report.reason != 0) {
         // Written piece by piece: a path may be longer than any message buffer.
@@ -133,7 +136,7 @@ int run_qmk() {
     draw_editor();
     const EditorOutcome outcome = run_editor();
     leave_editor_screen();
-    if (outcome == EditorOutcome::kAbort) {
+    if (outcome == kEditorAbort) {
         return kSuccessStatus;
     }
 
@@ -175,11 +178,11 @@ int run_set(const SettingsChange& change) {
         return fail("%s: " QMK_NOT_CAPTURABLE_REASON "\n", key_form);
     }
     uint8_t before[kSettingsBlockSize];
-    __builtin_memcpy(before, image + offset, sizeof before);
+    memcpy(before, image + offset, sizeof before);
     store_settings(image, offset, settings);
     // A file that already holds every setting keeps its backup: writing it again would make
     // QM.BAK a copy of the same settings and lose the earlier ones.
-    if (__builtin_memcmp(before, image + offset, sizeof before) == 0) {
+    if (memcmp(before, image + offset, sizeof before) == 0) {
         return kSuccessStatus;
     }
     return replace_target(image, length);

@@ -6,8 +6,8 @@
 #include "editor/settings_text.h"
 
 // The exit status of a run: after Abort or a completed Write, and after any failure.
-constexpr int kSuccessStatus = 0;
-constexpr int kFailureStatus = 1;
+const int kSuccessStatus = 0;
+const int kFailureStatus = 1;
 
 // Runs once in the current directory and returns the exit status: 0 after Abort or a
 // completed Write, 1 after any failure (its one-line message already on standard error).

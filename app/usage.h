@@ -6,11 +6,11 @@
 #define QMK_SCRIPT_USAGE_LINES                      \
     "       qmk --show [DIRECTORY | PATH/QM.EXE]\n" \
     "       qmk --set SETTING... [--] [DIRECTORY | PATH/QM.EXE]\n"
-constexpr char kScriptUsageLines[] = QMK_SCRIPT_USAGE_LINES;
+const char kScriptUsageLines[] = QMK_SCRIPT_USAGE_LINES;
 
 // qmk --help, after the usage line; the names of shifts and keys follow, from the editor's
 // tables.
-constexpr char kHelpText[] = QMK_SCRIPT_USAGE_LINES
+const char kHelpText[] = QMK_SCRIPT_USAGE_LINES
     "Edits the hot key and the screen colours that Quillmar keeps in QM.EXE, in the\n"
     "current directory or the one named; the previous file is kept as QM.BAK.\n"
     "Names are found in any case, as DOS finds them (qm.exe, Qm.Exe); a new QM.BAK\n"
@@ -33,17 +33,17 @@ constexpr char kHelpText[] = QMK_SCRIPT_USAGE_LINES
     "                 QM.EXE holds it already\n";
 
 // The column of the lists of shift and key names that follow kHelpText.
-constexpr int kHelpListColumn = 17;
+const int kHelpListColumn = 17;
 
 // qmk --help, after the names of shifts and keys.
-constexpr char kHelpColourText[] =
+const char kHelpColourText[] =
     "  text=B,F       background and foreground colour of the text, 0-15 each\n"
     "  highlight=B,F  the same for highlighted text\n"
     "  status=B,F     the same for the status line\n";
 
 // QMK.COM /?, and after any other argument on standard error; with DOS line ends, written
 // as it stands. The names of keys are in QMK.TXT: the whole list would not fit QMK.COM.
-constexpr char kDosUsage[] =
+const char kDosUsage[] =
     "QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
     "Usage: QMK [/? | /SHOW | /SET SETTING...]\r\n"
     "SETTINGs as /SHOW shows: HOT-KEY=Alt+Q TEXT=1,14 HIGHLIGHT=7,0 STATUS=4,15\r\n";

@@ -39,7 +39,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hot key and colour editor for Quillmar")
 set(QMK_PACKAGE_MAINTAINER "The QMK developers <qmk-developers@example.org>"
     CACHE STRING "Maintainer of the Debian package: a name and a mail address")
 set(CPACK_PACKAGE_CONTACT "${QMK_PACKAGE_MAINTAINER}")
-set(CPACK_GENERATOR DEB ZIP)
+# Without Open Watcom v2 there is no QMK.COM (cmake/dos.cmake): no DOS zip, and the Debian
+# package and cpack say that QMK.COM is missing.
+if(TARGET qmk_com)
+  set(CPACK_GENERATOR DEB ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_QMK_DOS_MISSING TRUE)
+endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package/settings.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/stage.cmake)

@@ -3,6 +3,8 @@
 // tools/make_web_font takes from console fonts by these code points).
 #pragma once
 
+#include <stdint.h>
+
 // The glyph of each code 0-255 as a Unicode code point. Code 0 shows as a blank and 0xFF
 // as a no-break space, as on the PC screen.
-extern const char16_t Cp437Glyphs[256];
+extern const uint16_t Cp437Glyphs[256];

@@ -9,19 +9,19 @@ DisplayInfo display_info = {kColourSegment, false};
 namespace {
 
 // Equipment list bits 4-5: initial video mode; both set means 80x25 monochrome.
-constexpr uint16_t kInitialVideoModeBits = 0x0030;
+const uint16_t kInitialVideoModeBits = 0x0030;
 
 // An EGA or later answers the information call with a memory-size code of 0-3 and a
 // colour/mono flag of 0-1; without one BL keeps 0x10.
-constexpr uint8_t kLargestEgaMemoryCode = 3;
-constexpr uint8_t kLargestEgaMonoFlag = 1;
+const uint8_t kLargestEgaMemoryCode = 3;
+const uint8_t kLargestEgaMonoFlag = 1;
 
 // The CGA's mode-control register (its status register is in console/pc.h).
-constexpr uint16_t kCgaModeControlPort = 0x3D8;
+const uint16_t kCgaModeControlPort = 0x3D8;
 // 80x25 text, colour burst off, blink, display disabled.
-constexpr uint8_t kCgaModeDisplayOff = 0x25;
+const uint8_t kCgaModeDisplayOff = 0x25;
 // 80x25 text, colour burst on, display enabled, blink.
-constexpr uint8_t kCgaModeDisplayOn = 0x29;
+const uint8_t kCgaModeDisplayOn = 0x29;
 
 }  // namespace
 

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-constexpr uint16_t kMonochromeSegment = 0xB000;
-constexpr uint16_t kColourSegment = 0xB800;
+const uint16_t kMonochromeSegment = 0xB000;
+const uint16_t kColourSegment = 0xB800;
 
 // Set once by detect_display; read by show_screen.
 struct DisplayInfo {

@@ -9,7 +9,7 @@
 #include "console/pc_keyboard.h"
 #include "console/screen_buffer.h"
 
-TypeAhead hosted_type_ahead = {};
+TypeAhead hosted_type_ahead;
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Speaker {
 
 Speaker speaker = {0, 0, false, 0};
 
-constexpr uint32_t kLargestCount = 65536;
+const uint32_t kLargestCount = 65536;
 
 uint32_t tone_frequency() {
     if ((speaker.control & kSpeakerBits) != kSpeakerBits) {

@@ -16,12 +16,12 @@
 // What the emulated adapter answers: initial video mode 80x25 colour in the equipment list
 // (bits 4-5 = 10b), and an EGA with 256 KB in colour, so the screen is never treated as a CGA
 // that shows snow (the CGA status register reads as always in retrace).
-constexpr uint16_t kColourEquipment = 0x0020;
-constexpr PcEgaInformation kColourEgaAnswer = {3, 0};
+const uint16_t kColourEquipment = 0x0020;
+const PcEgaInformation kColourEgaAnswer = {3, 0};
 
 // The delay loop turns at the speed of the PCs the error signal was timed for, so that its
 // three tones last about 0.2 s.
-constexpr long kDelayLoopTurnNs = 3900;
+const long kDelayLoopTurnNs = 3900;
 
 // Shows `count` bytes (at most kScreenBytes) of PC text memory, character then attribute,
 // cell after cell from row 0, column 0, at once.

@@ -6,7 +6,7 @@
 namespace {
 
 // The Insert state (bit 7) is not a modifier.
-constexpr uint8_t kShiftMaskBits = 0x7F;
+const uint8_t kShiftMaskBits = 0x7F;
 
 // True when a key is waiting; it stays waiting.
 bool key_available() {

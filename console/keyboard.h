@@ -4,13 +4,13 @@
 #include <stdint.h>
 
 // ShiftMask bits (shift-state byte & 0x7F); lock states count as modifiers.
-constexpr uint16_t kRightShiftBit = 0x01;
-constexpr uint16_t kLeftShiftBit = 0x02;
-constexpr uint16_t kCtrlBit = 0x04;
-constexpr uint16_t kAltBit = 0x08;
-constexpr uint16_t kScrollLockBit = 0x10;
-constexpr uint16_t kNumLockBit = 0x20;
-constexpr uint16_t kCapsLockBit = 0x40;
+const uint16_t kRightShiftBit = 0x01;
+const uint16_t kLeftShiftBit = 0x02;
+const uint16_t kCtrlBit = 0x04;
+const uint16_t kAltBit = 0x08;
+const uint16_t kScrollLockBit = 0x10;
+const uint16_t kNumLockBit = 0x20;
+const uint16_t kCapsLockBit = 0x40;
 
 // Waits for a key, removes it and returns its scan code (0-255).
 uint16_t read_scan_code();

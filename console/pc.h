@@ -40,13 +40,13 @@ void pc_set_cursor(uint8_t row, uint8_t column);
 // speaker's pitch, a divisor of the timer's input clock). The speaker control port: bit 0
 // opens timer 2's gate, bit 1 connects the timer to the speaker; with both set the speaker
 // sounds. The CGA status register: bit 3 is set during vertical retrace.
-constexpr uint16_t kTimerControlPort = 0x43;
-constexpr uint16_t kTimer2DataPort = 0x42;
-constexpr uint32_t kTimerClockHz = 1193182;
-constexpr uint16_t kSpeakerControlPort = 0x61;
-constexpr uint8_t kSpeakerBits = 0x03;
-constexpr uint16_t kCgaStatusPort = 0x3DA;
-constexpr uint8_t kVerticalRetraceBit = 0x08;
+const uint16_t kTimerControlPort = 0x43;
+const uint16_t kTimer2DataPort = 0x42;
+const uint32_t kTimerClockHz = 1193182;
+const uint16_t kSpeakerControlPort = 0x61;
+const uint8_t kSpeakerBits = 0x03;
+const uint16_t kCgaStatusPort = 0x3DA;
+const uint8_t kVerticalRetraceBit = 0x08;
 
 // Port input and output (8-bit).
 uint8_t pc_in(uint16_t port);

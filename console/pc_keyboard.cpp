@@ -8,27 +8,27 @@
 namespace {
 
 // How a lock turns Shift round on a key.
-enum class LockKind : uint8_t {
-    kNone,
-    kLetter,  // Caps Lock
-    kKeypad,  // Num Lock
+enum LockKind {
+    kLockNone,
+    kLockLetter,  // Caps Lock
+    kLockKeypad,  // Num Lock
 };
 
 // Key words of one key for int 16h AH=00h, 0 where it gives none.
 struct BiosKeyRow {
-    LockKind lock;
+    uint8_t lock;  // a LockKind
     uint16_t normal;
     uint16_t shifted;
     uint16_t ctrl;
     uint16_t alt;
 };
 
-constexpr LockKind N = LockKind::kNone;
-constexpr LockKind L = LockKind::kLetter;
-constexpr LockKind K = LockKind::kKeypad;
+const LockKind N = kLockNone;
+const LockKind L = kLockLetter;
+const LockKind K = kLockKeypad;
 
 // Indexed by scan code 0-88.
-constexpr BiosKeyRow kBiosKeys[89] = {
+const BiosKeyRow kBiosKeys[89] = {
     //      normal  shifted ctrl    alt        scan code: key
     {N, 0x0000, 0x0000, 0x0000, 0x0000},  // 0: none
     {N, 0x011B, 0x011B, 0x011B, 0x0000},  // 1: Esc
@@ -123,21 +123,21 @@ constexpr BiosKeyRow kBiosKeys[89] = {
 
 // Ctrl+PrtSc, the one combination of the separate Print Screen key that is a key word
 // (the others print the screen or are SysRq).
-constexpr uint16_t kCtrlPrintScreenWord = 0x7200;
+const uint16_t kCtrlPrintScreenWord = 0x7200;
 // The slash's own word, which the enhanced keyboard's BIOS gives for keypad slash.
-constexpr uint16_t kKeypadSlashWord = 0x352F;
+const uint16_t kKeypadSlashWord = 0x352F;
 
-constexpr uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
+const uint8_t kShiftBits = kLeftShiftBit | kRightShiftBit;
 
 // The sides of the modifier keys (KeyboardState::sides_held).
-constexpr uint8_t kLeftShiftSide = 0x01;
-constexpr uint8_t kRightShiftSide = 0x02;
-constexpr uint8_t kLeftCtrlSide = 0x04;
-constexpr uint8_t kRightCtrlSide = 0x08;
-constexpr uint8_t kLeftAltSide = 0x10;
-constexpr uint8_t kRightAltSide = 0x20;
-constexpr uint8_t kCtrlSides = kLeftCtrlSide | kRightCtrlSide;
-constexpr uint8_t kAltSides = kLeftAltSide | kRightAltSide;
+const uint8_t kLeftShiftSide = 0x01;
+const uint8_t kRightShiftSide = 0x02;
+const uint8_t kLeftCtrlSide = 0x04;
+const uint8_t kRightCtrlSide = 0x08;
+const uint8_t kLeftAltSide = 0x10;
+const uint8_t kRightAltSide = 0x20;
+const uint8_t kCtrlSides = kLeftCtrlSide | kRightCtrlSide;
+const uint8_t kAltSides = kLeftAltSide | kRightAltSide;
 
 // A modifier key: its side, and the event modifier bit that reports it held.
 struct ModifierKey {
@@ -145,7 +145,7 @@ struct ModifierKey {
     uint8_t side;
     uint8_t modifier;
 };
-constexpr ModifierKey kModifierKeys[] = {
+const ModifierKey kModifierKeys[] = {
     // key, side and the modifier that reports it held, two to a row
     {kKeyLeftShift, kLeftShiftSide, kModShift}, {kKeyRightShift, kRightShiftSide, kModShift},
     {kKeyCtrl, kLeftCtrlSide, kModCtrl},        {kKeyRightCtrl, kRightCtrlSide, kModCtrl},
@@ -158,7 +158,7 @@ struct LockKey {
     uint8_t lock_bit;
     uint8_t modifier;
 };
-constexpr LockKey kLockKeys[] = {
+const LockKey kLockKeys[] = {
     // key          lock bit        reported by
     {kKeyCapsLock, kCapsLockBit, kModCapsLock},
     {kKeyNumLock, kNumLockBit, kModNumLock},
@@ -208,8 +208,8 @@ uint8_t modifiers_of_sides(uint8_t sides) {
 
 // A lock key's own event: a press of the key that is up toggles its lock.
 void note_lock_key(KeyboardState& state, const LockKey& lock, KeyAction action) {
-    const bool down = action != KeyAction::kRelease;
-    if (action == KeyAction::kPress && !(state.lock_keys_down & lock.lock_bit)) {
+    const bool down = action != kRelease;
+    if (action == kPress && !(state.lock_keys_down & lock.lock_bit)) {
         state.locks ^= lock.lock_bit;
     }
     state.lock_keys_down = with_bit(state.lock_keys_down, lock.lock_bit, down);
@@ -217,7 +217,8 @@ void note_lock_key(KeyboardState& state, const LockKey& lock, KeyAction action) 
 
 // The locks of any event but their own keys': each reported one as reported.
 void note_lock_reports(KeyboardState& state, const KeyEvent& event) {
-    for (const LockKey& lock : kLockKeys) {
+    for (unsigned i = 0; i < sizeof kLockKeys / sizeof kLockKeys[0]; ++i) {
+        const LockKey& lock = kLockKeys[i];
         const bool reported_on = (event.modifiers & lock.modifier) != 0;
         if (reported_on) {
             state.locks_reported |= lock.lock_bit;
@@ -231,7 +232,8 @@ void note_lock_reports(KeyboardState& state, const KeyEvent& event) {
 // Any other key's event where the source reports the modifiers: the sides it does not report
 // are up, and its Shift with no side held is left Shift. Returns Shift, Ctrl and Alt.
 uint8_t settle_modifiers(KeyboardState& state, uint8_t modifiers) {
-    for (const ModifierKey& modifier : kModifierKeys) {
+    for (unsigned i = 0; i < sizeof kModifierKeys / sizeof kModifierKeys[0]; ++i) {
+        const ModifierKey& modifier = kModifierKeys[i];
         if (!(modifiers & modifier.modifier)) {
             state.sides_held = with_bit(state.sides_held, modifier.side, false);
         }
@@ -262,8 +264,8 @@ uint16_t bios_key_word(uint8_t key, uint8_t shift_byte) {
         return row.ctrl;
     }
     bool shifted = (shift_byte & kShiftBits) != 0;
-    if ((row.lock == LockKind::kLetter && (shift_byte & kCapsLockBit)) ||
-        (row.lock == LockKind::kKeypad && (shift_byte & kNumLockBit))) {
+    if ((row.lock == kLockLetter && (shift_byte & kCapsLockBit)) ||
+        (row.lock == kLockKeypad && (shift_byte & kNumLockBit))) {
         shifted = !shifted;
     }
     return shifted ? row.shifted : row.normal;
@@ -282,31 +284,35 @@ bool bios_reads_scan_code(uint8_t scan_code, uint8_t shift_byte) {
 
 KeyEventResult apply_key_event(KeyboardState& state, const KeyEvent& event) {
     const uint8_t locks_before = state.locks;
-    const bool down = event.action != KeyAction::kRelease;
+    const bool down = event.action != kRelease;
     note_lock_reports(state, event);
     bool own_event = false;
-    for (const ModifierKey& modifier : kModifierKeys) {
+    for (unsigned i = 0; i < sizeof kModifierKeys / sizeof kModifierKeys[0]; ++i) {
+        const ModifierKey& modifier = kModifierKeys[i];
         if (event.key == modifier.key) {
             state.sides_held = with_bit(state.sides_held, modifier.side, down);
             own_event = true;
         }
     }
-    for (const LockKey& lock : kLockKeys) {
+    for (unsigned i = 0; i < sizeof kLockKeys / sizeof kLockKeys[0]; ++i) {
+        const LockKey& lock = kLockKeys[i];
         if (event.key == lock.key) {
-            note_lock_key(state, lock, event.action);
+            note_lock_key(state, lock, KeyAction(event.action));
             own_event = true;
         }
     }
     const bool locks_changed = state.locks != locks_before;
     if (own_event) {
-        return KeyEventResult{BiosKey{false, 0, 0}, locks_changed};
+        const KeyEventResult no_key = {{false, 0, 0}, locks_changed};
+        return no_key;
     }
-    const uint8_t modifiers = state.reports == ModifierReports::kWithEachEvent
+    const uint8_t modifiers = state.reports == kWithEachEvent
                                   ? settle_modifiers(state, event.modifiers)
                                   : modifiers_of_sides(state.sides_held);
     const uint8_t shift_byte = uint8_t(modifiers | state.locks);
     const uint16_t word = down ? bios_key_word(event.key, shift_byte) : 0;
-    return KeyEventResult{BiosKey{word != 0, word, shift_byte}, locks_changed};
+    const KeyEventResult result = {{word != 0, word, shift_byte}, locks_changed};
+    return result;
 }
 
 void release_all_keys(KeyboardState& state) {

@@ -21,23 +21,23 @@
 uint16_t bios_key_word(uint8_t key, uint8_t shift_byte);
 
 // The key word of Esc, alone or with Shift, Ctrl or a lock.
-constexpr uint16_t kEscKeyWord = 0x011B;
+const uint16_t kEscKeyWord = 0x011B;
 
 // Where a source's events tell Shift, Ctrl and Alt.
-enum class ModifierReports : uint8_t {
+enum ModifierReports {
     kWithEachEvent,  // in each event's modifiers (terminals, the browser)
     kNone,           // nowhere: they are the modifier keys held (the Linux console's key codes)
 };
 
 // The three locks' bits of the shift-state byte.
-constexpr uint8_t kLockBits = kScrollLockBit | kNumLockBit | kCapsLockBit;
+const uint8_t kLockBits = kScrollLockBit | kNumLockBit | kCapsLockBit;
 
 // The PC keyboard between events, as the BIOS keeps it at 0040:0017: the sides of Shift,
 // Ctrl and Alt held, and the three locks. One per key source; zero-initialised it is a
 // source that reports the modifiers with each event and the locks only once seen reporting
 // them (the browser), every key up and every lock off.
 struct KeyboardState {
-    ModifierReports reports;
+    uint8_t reports;  // a ModifierReports
     uint8_t sides_held;      // one bit for each side of Shift, Ctrl and Alt down
     uint8_t locks;           // kScrollLockBit, kNumLockBit and kCapsLockBit of those on
     uint8_t lock_keys_down;  // the same bits for the lock keys down (repeats do not toggle)

@@ -16,8 +16,8 @@ struct FrameCharacters {
 };
 
 //                                          TL    TR    BL    BR    vert  horiz
-constexpr FrameCharacters kSingleLines = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
-constexpr FrameCharacters kDoubleLines = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
+const FrameCharacters kSingleLines = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
+const FrameCharacters kDoubleLines = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
 
 void store_cell(int cell, uint8_t character, uint8_t attribute) {
     screen_buffer[cell * 2] = character;

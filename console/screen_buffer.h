@@ -9,19 +9,19 @@
 
 #include <stdint.h>
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenColumns = 80;
-constexpr int kScreenCells = kScreenRows * kScreenColumns;
-constexpr int kScreenBytes = kScreenCells * 2;
+const int kScreenRows = 25;
+const int kScreenColumns = 80;
+const int kScreenCells = kScreenRows * kScreenColumns;
+const int kScreenBytes = kScreenCells * 2;
 
 // The normal (light grey on black), reverse and blank-cell words.
-constexpr uint16_t kNormalAttrWord = 0x0700;
-constexpr uint16_t kReverseAttrWord = 0x7000;
-constexpr uint16_t kBlankCell = 0x0720;
+const uint16_t kNormalAttrWord = 0x0700;
+const uint16_t kReverseAttrWord = 0x7000;
+const uint16_t kBlankCell = 0x0720;
 
 // Frame styles for draw_frame: 2 double lines, anything else single lines.
-constexpr int kSingleFrame = 1;
-constexpr int kDoubleFrame = 2;
+const int kSingleFrame = 1;
+const int kDoubleFrame = 2;
 
 // The one ScreenBuffer, owned here for the whole run, in display-memory byte order.
 extern uint8_t screen_buffer[kScreenBytes];

@@ -6,7 +6,7 @@
 namespace {
 
 // Channel 2, low byte then high byte, mode 3 (square wave), binary count.
-constexpr uint8_t kTimer2SquareWave = 0xB6;
+const uint8_t kTimer2SquareWave = 0xB6;
 
 // The three tones of the error signal.
 struct Tone {
@@ -16,9 +16,9 @@ struct Tone {
     uint16_t divisor;
 };
 //                                  pattern delay steps divisor
-constexpr Tone kErrorSignal[3] = {{0xFFFF, 1024, 16, 2384},   // ~500 Hz, steady
-                                  {0xFF3F, 1152, 16, 1872},   // ~637 Hz, off for 3 steps
-                                  {0xFFFF, 1024, 16, 2384}};  // ~500 Hz, steady
+const Tone kErrorSignal[3] = {{0xFFFF, 1024, 16, 2384},   // ~500 Hz, steady
+                              {0xFF3F, 1152, 16, 1872},   // ~637 Hz, off for 3 steps
+                              {0xFFFF, 1024, 16, 2384}};  // ~500 Hz, steady
 
 }  // namespace
 
@@ -39,7 +39,8 @@ void tone(uint16_t pattern, uint16_t delay, uint16_t steps, uint16_t divisor) {
 }
 
 void beep() {
-    for (const Tone& t : kErrorSignal) {
+    for (unsigned i = 0; i < sizeof kErrorSignal / sizeof kErrorSignal[0]; ++i) {
+        const Tone& t = kErrorSignal[i];
         tone(t.pattern, t.delay, t.steps, t.divisor);
     }
 }

@@ -8,7 +8,7 @@
 
 #include "console/pc_keyboard.h"
 
-constexpr uint8_t kTypeAheadRoom = 15;
+const uint8_t kTypeAheadRoom = 15;
 
 struct TypeAhead {
     uint16_t words[kTypeAheadRoom];

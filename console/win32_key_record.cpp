@@ -74,6 +74,6 @@ Win32Key win32_key_event(const Win32KeyRecord& record) {
                            (record.control_key_state & kEnhancedKey) != 0);
     key.has_event = key.event.key != kKeyNone;
     key.event.modifiers = modifiers_of(record.control_key_state);
-    key.event.action = record.key_down ? KeyAction::kPress : KeyAction::kRelease;
+    key.event.action = record.key_down ? kPress : kRelease;
     return key;
 }

@@ -7,9 +7,9 @@
 #include "target/settings_block.h"
 
 // How the editor ended.
-enum class EditorOutcome : uint8_t {
-    kAbort,  // Esc: nothing is to be written
-    kWrite,  // F10 with an accepted hot key: the edited settings are to be written
+enum EditorOutcome {
+    kEditorAbort,  // Esc: nothing is to be written
+    kEditorWrite,  // F10 with an accepted hot key: the edited settings are to be written
 };
 
 // Detects the display, builds and shows the first screen, and puts the cursor on the New
@@ -36,7 +36,7 @@ int select_next(int item);
 // Steps or toggles a colour value by the key's scan code, or beeps.
 void change_colour(int item, uint16_t scan);
 // What hot_key_refusal returns for a hot key that Quillmar can take.
-constexpr int kHotKeyAccepted = -1;
+const int kHotKeyAccepted = -1;
 // kHotKeyAccepted, or the index 0-8 of the refusal (RefusalMessages) for a key without a
 // modifier or one that Quillmar keeps for itself. Draws nothing.
 int hot_key_refusal(const HotKey& key);

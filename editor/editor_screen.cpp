@@ -9,13 +9,13 @@
 namespace {
 
 // The single-line frame around the editor: rows 5-20, columns 0-79.
-constexpr int kFrameTop = 5;
-constexpr int kFrameLeft = 0;
-constexpr int kFrameHeight = 16;
-constexpr int kFrameWidth = 80;
+const int kFrameTop = 5;
+const int kFrameLeft = 0;
+const int kFrameHeight = 16;
+const int kFrameWidth = 80;
 
 // A hot-key row is blanked from the value column through column 77.
-constexpr int kHotKeyRowEnd = 78;
+const int kHotKeyRowEnd = 78;
 
 // One piece of the sample panel.
 struct SamplePiece {
@@ -26,7 +26,7 @@ struct SamplePiece {
 };
 
 //                                              text                     row col  colour
-constexpr SamplePiece kSamplePanel[] = {
+const SamplePiece kSamplePanel[] = {
     {"Text Text Text Text  ", 10, 40, kTextColours}, {"Text ", 11, 40, kTextColours},
     {"<HighLight>", 11, 45, kHighlightColours},      {" Text", 11, 56, kTextColours},
     {"Text Text Text Text  ", 12, 40, kTextColours}, {"Status", 13, 48, kStatusColours}};
@@ -67,7 +67,8 @@ void update_samples() {
     update_attrwords(&editor_state);
     const uint16_t attrwords[kColourPairCount] = {
         editor_state.text_attrword, editor_state.highlight_attrword, editor_state.status_attrword};
-    for (const SamplePiece& piece : kSamplePanel) {
+    for (unsigned i = 0; i < sizeof kSamplePanel / sizeof kSamplePanel[0]; ++i) {
+        const SamplePiece& piece = kSamplePanel[i];
         put_text(piece.text, cell_at(piece.row, piece.column), text_length(piece.text),
                  attrwords[piece.colour]);
     }
@@ -77,7 +78,8 @@ void show_hot_key(int item, uint16_t mask, uint16_t attrword, const char* keynam
     const int row = ItemTable[item].row;
     int column = value_column(item);
     fill_cells(kBlankCell, cell_at(row, column), kHotKeyRowEnd - column);
-    for (const ShiftName& shift : ShiftNameTable) {
+    for (unsigned i = 0; i < sizeof ShiftNameTable / sizeof ShiftNameTable[0]; ++i) {
+        const ShiftName& shift = ShiftNameTable[i];
         if ((mask & shift.mask) != 0) {
             const int length = text_length(shift.name);
             put_text(shift.name, cell_at(row, column), length, attrword);

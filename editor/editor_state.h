@@ -8,7 +8,7 @@
 #include "target/settings_block.h"
 
 // Number of colour values: background/foreground of text, highlight and status.
-constexpr int kColourCount = 6;
+const int kColourCount = 6;
 
 // Invariant: text/highlight/status attribute words always match colour_values
 // (high byte = background * 16 + foreground), recomputed after every colour change.

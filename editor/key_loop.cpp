@@ -16,24 +16,24 @@ namespace {
 struct ReservedKey {
     uint8_t mask;
     uint8_t scan;
-    Refusal refusal;
+    uint8_t refusal;  // a Refusal
 };
 //                                     mask      scan   refusal
-constexpr ReservedKey kReservedKeys[] = {
+const ReservedKey kReservedKeys[] = {
     {kAltBit, kKeyT, kAltTRefusal},   {kAltBit, kKeyS, kAltSRefusal},
     {kCtrlBit, kKeyC, kCtrlCRefusal}, {kCtrlBit, kKeyD, kCtrlDRefusal},
     {kCtrlBit, kKeyE, kCtrlERefusal}, {kCtrlBit, kKeyR, kCtrlRRefusal},
     {kCtrlBit, kKeyS, kCtrlSRefusal}, {kCtrlBit, kKeyX, kCtrlXRefusal}};
 
 // Colour values are 0-15; Space toggles the bright bit.
-constexpr uint16_t kLargestColour = 15;
-constexpr uint16_t kBrightColourStep = 8;
+const uint16_t kLargestColour = 15;
+const uint16_t kBrightColourStep = 8;
 
 // The refusal line: row 15 from column 2, bright white on black.
-constexpr int kRefusalRow = 15;
-constexpr int kRefusalColumn = 2;
-constexpr uint16_t kRefusalAttrWord = 0x0F00;
-constexpr int kRefusalBufferSize = 80;
+const int kRefusalRow = 15;
+const int kRefusalColumn = 2;
+const uint16_t kRefusalAttrWord = 0x0F00;
+const int kRefusalBufferSize = 80;
 
 }  // namespace
 
@@ -58,11 +58,11 @@ EditorOutcome run_editor() {
         }
         switch (scan) {
             case kKeyEsc:
-                return EditorOutcome::kAbort;
+                return kEditorAbort;
             case kKeyF10: {
                 const int refusal = hot_key_refusal(editor_state.new_key);
                 if (refusal == kHotKeyAccepted) {
-                    return EditorOutcome::kWrite;
+                    return kEditorWrite;
                 }
                 show_refusal_until_key(refusal);
                 break;
@@ -133,7 +133,8 @@ int hot_key_refusal(const HotKey& key) {
     if (key.mask == 0) {
         return kNoShiftKeyRefusal;
     }
-    for (const ReservedKey& reserved : kReservedKeys) {
+    for (unsigned i = 0; i < sizeof kReservedKeys / sizeof kReservedKeys[0]; ++i) {
+        const ReservedKey& reserved = kReservedKeys[i];
         if (key.mask == reserved.mask && key.scan == reserved.scan) {
             return reserved.refusal;
         }

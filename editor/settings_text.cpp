@@ -13,31 +13,31 @@ namespace {
 // In the order of SettingName.
 const char* const kSettingNames[kSettingCount] = {"hot-key", "text", "highlight", "status"};
 
-constexpr char kValueSeparator = '=';
-constexpr char kKeySeparator = '+';
-constexpr char kColourSeparator = ',';
+const char kValueSeparator = '=';
+const char kKeySeparator = '+';
+const char kColourSeparator = ',';
 // Where a shift name of the table ends; its form leaves out the parentheses.
-constexpr char kShiftNameEnd = ')';
+const char kShiftNameEnd = ')';
 
 // ShiftMask bits: those of the shift table, in its order (bit i is row i), then the one it
 // does not name (the BIOS's Insert state, which the editor never captures).
-constexpr int kMaskBits = 8;
-constexpr uint16_t kUnnamedMaskBit = 1 << kShiftNameCount;
-constexpr char kUnnamedMaskBitForm[] = "Bit7";
+const int kMaskBits = 8;
+const uint16_t kUnnamedMaskBit = 1 << kShiftNameCount;
+const char kUnnamedMaskBitForm[] = "Bit7";
 // The keypad's five, whose name in the key table is the main row's.
-constexpr char kKeypadFiveForm[] = "Keypad5";
+const char kKeypadFiveForm[] = "Keypad5";
 // Scan codes a file can hold; one without a name shows as "Scan" and the code in decimal.
-constexpr int kScanCodes = 256;
-constexpr int kColours = 16;
+const int kScanCodes = 256;
+const int kColours = 16;
 // Room for any one form: a shift or key name, "Scan255", a colour number.
-constexpr int kFormSize = 16;
+const int kFormSize = 16;
 // A form is written with kFormSize bytes of room after every shift name there can be.
 static_assert(kHotKeyTextSize >=
                   int(sizeof "R_Shift+L_Shift+Ctrl+Alt+Scroll+Num+Caps+Bit7+") - 1 + kFormSize,
               "kHotKeyTextSize holds the longest hot key");
 
 // The values whose show forms words are read by.
-enum FormKind : uint8_t {
+enum FormKind {
     kShiftBitForm,  // a ShiftMask bit number, 0-7
     kKeyForm,       // a scan code, 0-255
     kNumberForm,    // a colour, 0-15

@@ -18,7 +18,7 @@
 #include "target/settings_block.h"
 
 // The settings by name, in the order --show prints them.
-enum SettingName : uint8_t {
+enum SettingName {
     kHotKeySetting,
     kTextSetting,  // then highlight and status: ColourPair + kTextSetting
     kHighlightSetting,
@@ -33,7 +33,7 @@ struct SettingsChange {
 };
 
 // Why a NAME=VALUE word is refused, and the index of its reason in SettingFaultReasons.
-enum SettingFault : uint8_t {
+enum SettingFault {
     kSettingAccepted,
     kSettingUnknown,     // no setting has the name
     kSettingRepeated,    // the setting was named before
@@ -49,7 +49,7 @@ extern const char* const SettingFaultReasons[kSettingFaultCount];
 int find_name(const char* const* names, int count, const char* word, int length);
 
 // Room for any show form of a hot key, with its NUL.
-constexpr int kHotKeyTextSize = 64;
+const int kHotKeyTextSize = 64;
 // The show form of `key` into `buffer` (kHotKeyTextSize bytes), NUL-terminated; returns
 // its end, the NUL.
 char* format_hot_key(char* buffer, const HotKey& key);
@@ -69,7 +69,7 @@ bool hot_key_settable(const HotKey& key, const HotKey& held);
 #define QMK_NO_SETTING_REASON "no SETTING named (NAME=VALUE)"
 
 // Room for the lines of format_settings with line ends of up to two characters.
-constexpr int kSettingsTextSize = 160;
+const int kSettingsTextSize = 160;
 // The four "name=value" lines of `settings`, each ended by `line_end`, into `buffer`
 // (kSettingsTextSize bytes), NUL-terminated; returns their length.
 int format_settings(char* buffer, const SettingsBlock& settings, const char* line_end);

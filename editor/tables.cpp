@@ -6,15 +6,15 @@
 
 namespace {
 // The maker's notice on row 19, from column 2: it must end before the frame's right side.
-constexpr char kMakersNotice[] =
+const char kMakersNotice[] =
     "QMK: Change Hot Key for Quillmar   Version " QMK_VERSION " by the QMK developers";
-constexpr int kNoticeColumn = 2;
-constexpr int kFrameRightColumn = 79;
+const int kNoticeColumn = 2;
+const int kFrameRightColumn = 79;
 static_assert(kNoticeColumn + int(sizeof kMakersNotice) - 1 <= kFrameRightColumn,
               "the version number is too long for the maker's notice");
 
 // A value's column beyond its label's length: the labels' column (2) and one blank.
-constexpr int kLabelColumnAndBlank = 3;
+const int kLabelColumnAndBlank = 3;
 }  // namespace
 
 //                                          row col  attribute        editable label

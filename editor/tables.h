@@ -15,17 +15,17 @@ struct EditorItem {
     const char* label;
 };
 
-constexpr int kItemCount = 11;
-constexpr int kOldHotKeyItem = 0;
-constexpr int kNewHotKeyItem = 1;
-constexpr int kBackgroundTextItem = 2;
-constexpr int kForegroundTextItem = 3;
-constexpr int kBackgroundHighlightItem = 4;
-constexpr int kForegroundHighlightItem = 5;
-constexpr int kBackgroundStatusItem = 6;
-constexpr int kForegroundStatusItem = 7;
-constexpr int kFirstColourItem = kBackgroundTextItem;
-constexpr int kLastColourItem = kForegroundStatusItem;
+const int kItemCount = 11;
+const int kOldHotKeyItem = 0;
+const int kNewHotKeyItem = 1;
+const int kBackgroundTextItem = 2;
+const int kForegroundTextItem = 3;
+const int kBackgroundHighlightItem = 4;
+const int kForegroundHighlightItem = 5;
+const int kBackgroundStatusItem = 6;
+const int kForegroundStatusItem = 7;
+const int kFirstColourItem = kBackgroundTextItem;
+const int kLastColourItem = kForegroundStatusItem;
 
 extern const EditorItem ItemTable[kItemCount];
 
@@ -37,14 +37,14 @@ struct ShiftName {
     uint8_t mask;  // one ShiftMask bit
     const char* name;
 };
-constexpr int kShiftNameCount = 7;
+const int kShiftNameCount = 7;
 // In mask order 0x01 to 0x40.
 extern const ShiftName ShiftNameTable[kShiftNameCount];
 
 // Scan codes 0-83. A key has a name when its text begins with a blank; an empty text marks
 // a key that cannot be part of a hot key. The names follow one another in one text, each
 // ended by its NUL (a pointer for each would cost QMK.COM as much again): key_name finds one.
-constexpr int kKeyNameCount = 84;
+const int kKeyNameCount = 84;
 extern const char KeyNameTable[];
 // The name of scan code `scan` (0 to kKeyNameCount - 1) in KeyNameTable.
 const char* key_name(uint16_t scan);
@@ -54,7 +54,7 @@ bool key_has_name(uint16_t scan);
 
 // Why a hot key is refused: the result of hot_key_refusal and the index of its text in
 // RefusalMessages. Each reserved key of Quillmar's names its own refusal.
-enum Refusal : uint8_t {
+enum Refusal {
     kNoShiftKeyRefusal,  // no modifier and no lock
     kAltTRefusal,
     kAltSRefusal,

@@ -18,4 +18,4 @@ bool is_dos_name(const char* name, const char* dos_name);
 void name_in_case_of(const char* found, const char* dos_name, char* out);
 
 // What joins the names of a clash in a message ("QM.EXE, qm.exe").
-constexpr char kNameListSeparator[] = ", ";
+const char kNameListSeparator[] = ", ";

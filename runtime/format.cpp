@@ -1,6 +1,8 @@
 // The small formatter of format.h; its numbers are printed with 32-bit arithmetic only.
 #include "runtime/format.h"
 
+#include <string.h>
+
 namespace {
 
 // Output cursor over a bounded buffer; keeps room for the NUL.
@@ -24,9 +26,9 @@ void put_string(Output* out, const char* text) {
 
 // A 64-bit magnitude is divided by 10 in 16-bit pieces with 32-bit arithmetic only: the
 // DOS build has no 64-bit division. Both builds are little-endian: piece 0 is the lowest.
-constexpr int kPieces = 4;
-constexpr int kPieceBits = 16;
-constexpr int kLongestDecimal = 20;  // digits of the largest 64-bit magnitude
+const int kPieces = 4;
+const int kPieceBits = 16;
+const int kLongestDecimal = 20;  // digits of the largest 64-bit magnitude
 
 void put_decimal(Output* out, int64_t value) {
     // Works on the magnitude as unsigned so that the most negative value prints too.
@@ -35,7 +37,7 @@ void put_decimal(Output* out, int64_t value) {
         put_char(out, '-');
     }
     uint16_t pieces[kPieces];
-    __builtin_memcpy(pieces, &magnitude, sizeof pieces);
+    memcpy(pieces, &magnitude, sizeof pieces);
     char digits[kLongestDecimal];
     int count = 0;
     uint16_t left;

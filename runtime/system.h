@@ -36,7 +36,7 @@ void sys_write_error(const char* text);
 // How a Write ended: complete, or the failure named after the line that opens its report.
 // The flow prints that line and then, where the report names a file and a reason, one more
 // line "<file>: <reason>".
-enum WriteFailure : uint8_t {
+enum WriteFailure {
     kWriteComplete = 0,
     kWriteRenameFailed,
     kWriteCantOpenFile,
@@ -50,10 +50,10 @@ enum WriteFailure : uint8_t {
 
 // The line that opens the report of each failure, in the order of WriteFailure.
 struct WriteFailureLine {
-    WriteFailure failure;
+    uint8_t failure;  // a WriteFailure
     const char* line;
 };
-constexpr WriteFailureLine kWriteFailureLines[] = {
+const WriteFailureLine kWriteFailureLines[] = {
     {kWriteComplete, ""},
     {kWriteRenameFailed, "rename failed\n"},
     // Also a refused lock, a directory that cannot be opened, a name of the Write's own in
@@ -69,9 +69,10 @@ constexpr WriteFailureLine kWriteFailureLines[] = {
     // Another disk is in the drive QM.EXE was loaded from (DOS).
     {kWriteDiskChanged, "QM.EXE: the disk was changed, nothing written\n"},
 };
-constexpr uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
+const uint8_t kWriteFailureCount = sizeof kWriteFailureLines / sizeof kWriteFailureLines[0];
 
-constexpr bool write_failure_lines_in_order() {
+// Whether each line sits at its failure's index (checked by the tests).
+inline bool write_failure_lines_in_order() {
     for (uint8_t i = 0; i < kWriteFailureCount; ++i) {
         if (kWriteFailureLines[i].failure != i) {
             return false;
@@ -79,10 +80,9 @@ constexpr bool write_failure_lines_in_order() {
     }
     return true;
 }
-static_assert(write_failure_lines_in_order(), "kWriteFailureLines follows WriteFailure");
 
 struct WriteReport {
-    WriteFailure failure;
+    uint8_t failure;  // a WriteFailure
     // The file the reason is about ("QM.$$$", "QM.BAK", a path) and the reason ("No space
     // left on device", "disk full", "DOS error 83"); both in static storage, both 0 when
     // the Write is complete.
@@ -91,12 +91,14 @@ struct WriteReport {
 };
 
 inline WriteReport write_complete() {
-    return WriteReport{kWriteComplete, 0, 0};
+    const WriteReport report = {kWriteComplete, 0, 0};
+    return report;
 }
 
 // `file` and `reason` must stay valid to the end of the run (static storage).
 inline WriteReport write_failed(WriteFailure failure, const char* file, const char* reason) {
-    return WriteReport{failure, file, reason};
+    const WriteReport report = {uint8_t(failure), file, reason};
+    return report;
 }
 
 // Replaces the file loaded through sys_open_read with `length` bytes of `image`, the

@@ -29,13 +29,13 @@ struct SettingsBlock {
 // Marker: "resident start", 14 bytes; the file holds no terminating NUL.
 extern const char kMarker[];
 // Size of the settings block behind the marker.
-constexpr int kSettingsBlockSize = 5;
+const int kSettingsBlockSize = 5;
 
 // Byte offsets within the settings block: the three attributes from offset 0 in
 // ColourPair order, then the hot key.
-constexpr int kAttributesOffset = 0;
-constexpr int kHotKeyScanOffset = 3;
-constexpr int kHotKeyMaskOffset = 4;
+const int kAttributesOffset = 0;
+const int kHotKeyScanOffset = 3;
+const int kHotKeyMaskOffset = 4;
 
 // Offset just past the earliest complete occurrence of the bytes of the NUL-terminated
 // `marker` (its NUL not included) in the image, or -1. A match must lie wholly inside

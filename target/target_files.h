@@ -6,16 +6,16 @@
 #include <stdint.h>
 
 // The resident program's executable, whose settings block is edited.
-constexpr char kTargetName[] = "QM.EXE";
+const char kTargetName[] = "QM.EXE";
 // The previous target, kept by every completed Write.
-constexpr char kBackupName[] = "QM.BAK";
+const char kBackupName[] = "QM.BAK";
 // The edited image is written here first and takes the target's place once complete.
-constexpr char kTemporaryName[] = "QM.$$$";
+const char kTemporaryName[] = "QM.$$$";
 // The name through which "QM.BAK" changes hands during the Write: the earlier backup waits
 // here while the previous target takes the backup's name, until the target is replaced (on
 // Linux the new backup is also made here first). A name of the Write's own, like
 // kTemporaryName.
-constexpr char kBackupSwapName[] = "QM.BK$";
+const char kBackupSwapName[] = "QM.BK$";
 
 // Largest target the utility loads, in bytes; the one heap block holds it whole.
-constexpr uint16_t kLargestTarget = 20000;
+const uint16_t kLargestTarget = 20000;

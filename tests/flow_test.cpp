@@ -241,6 +241,11 @@ const WriteFailureCase kWriteFailures[] = {
      "QM.EXE: the new file is in place but not confirmed on the disk\n.: Input/output error\n"},
 };
 
+// The report's first line is looked up by the failure's value.
+TEST(WriteFailureLines, EachLineSitsAtItsFailure) {
+    EXPECT_TRUE(write_failure_lines_in_order());
+}
+
 TEST_F(Flow, EveryWriteFailurePrintsItsLinesAfterTheConsoleIsClosed) {
     const Bytes image = make_target(3000, 1000, {0x1E, 0x70, 0x4F, 0x10, 0x08});
     Bytes edited = image;

@@ -163,7 +163,7 @@ protected:
 
 TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(run({{kUp, 0}, {kEsc, 0}}), kEditorAbort);
     EXPECT_EQ(editor_state.current_item, 7);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}}));
     EXPECT_EQ(pc.display_copies, 1) << "a move redraws nothing";
@@ -172,7 +172,7 @@ TEST_F(KeyLoopTest, UpFromTheStartWrapsToForegroundStatus) {
 
 TEST_F(KeyLoopTest, DownFromForegroundStatusWrapsToNewHotKey) {
     start();
-    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(run({{kUp, 0}, {kDown, 0}, {kEsc, 0}}), kEditorAbort);
     EXPECT_EQ(editor_state.current_item, 1);
     EXPECT_EQ(cursor_moves(), (std::vector<std::vector<int>>{{13, 21}, {7, 15}}));
     EXPECT_EQ(pc.display_copies, 1);
@@ -190,7 +190,7 @@ TEST_F(KeyLoopTest, MovesVisitItemsOneToSevenInBothDirections) {
         start();
         std::vector<Key> keys(c.items.size(), Key{c.scan, 0});
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
+        EXPECT_EQ(run(keys), kEditorAbort);
         std::vector<std::vector<int>> expected;
         for (int item : c.items) {
             expected.push_back({kValuePlace[item].row, kValuePlace[item].column});
@@ -246,7 +246,7 @@ TEST_F(KeyLoopTest, ColourKeysStepAndToggleWithWrap) {
         std::vector<Key> keys(size_t(c.item - 1), Key{kDown, 0});
         keys.push_back(c.key);
         keys.push_back({kEsc, 0});
-        EXPECT_EQ(run(keys), EditorOutcome::kAbort);
+        EXPECT_EQ(run(keys), kEditorAbort);
 
         colours[c.item - 2] = c.after;
         for (int i = 0; i < kColourCount; ++i) {
@@ -280,7 +280,7 @@ TEST_F(KeyLoopTest, ColourKeysOnNewHotKeyBeepAndChangeNothing) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({{scan, 0}, {kEsc, 0}}), kEditorAbort);
         EXPECT_EQ(beeps(), 1);
         expect_state(drawn_);
         EXPECT_EQ(pc.display_copies, 1);
@@ -300,7 +300,7 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
             std::vector<Key> keys(size_t(item - 1), Key{kDown, 0});
             keys.push_back({scan, 0});
             keys.push_back({kEsc, 0});
-            EXPECT_EQ(run(keys), EditorOutcome::kAbort);
+            EXPECT_EQ(run(keys), kEditorAbort);
             EXPECT_EQ(beeps(), 1);
             expect_state(drawn_);
             EXPECT_EQ(editor_state.current_item, item);
@@ -311,7 +311,7 @@ TEST_F(KeyLoopTest, UnknownKeysWithoutModifiersBeepAndChangeNothing) {
 
 TEST_F(KeyLoopTest, EscEndsWithAbortAndNothingElse) {
     start();
-    EXPECT_EQ(run({{kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(run({{kEsc, 0}}), kEditorAbort);
     for (size_t i = calls_after_draw_; i < pc.calls.size(); ++i) {
         const std::string& name = pc.calls[i].name;
         EXPECT_TRUE(name == "key_waiting" || name == "read_key" || name == "shift_byte")
@@ -345,7 +345,7 @@ TEST_F(KeyLoopTest, ModifiedNamedKeysOnNewHotKeyAreCaptured) {
         SCOPED_TRACE(c.shown);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({c.key, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({c.key, {kEsc, 0}}), kEditorAbort);
         EXPECT_EQ(editor_state.new_key.scan, c.key.scan);
         EXPECT_EQ(editor_state.new_key.mask, c.key.mask);
         EXPECT_EQ(editor_state.old_key.scan, kKeyQ);
@@ -380,7 +380,7 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
         SCOPED_TRACE(testing::Message() << "scan " << scan);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{scan, CAPS}, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({{scan, CAPS}, {kEsc, 0}}), kEditorAbort);
         const std::string name = names[scan];
         if (name.empty()) {
             expect_state(drawn_);
@@ -397,7 +397,7 @@ TEST_F(KeyLoopTest, EveryKeyOfTheTableIsCapturedByItsNameOrDropped) {
 TEST_F(KeyLoopTest, SecondCaptureReplacesTheFirstOnABlankedRow) {
     start();
     const uint8_t everything = RS | LS | CTRL | ALT | SCROLL | NUM | CAPS;
-    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, CTRL}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(run({{kEnter, everything}, {kKeyQ, CTRL}, {kEsc, 0}}), kEditorAbort);
     ASSERT_EQ(pc.screens.size(), 3u);
     EXPECT_EQ(editor_state.new_key.scan, kKeyQ);
     EXPECT_EQ(editor_state.new_key.mask, CTRL);
@@ -437,7 +437,7 @@ TEST_F(KeyLoopTest, ModifiedKeysOnAColourRowBeepOrAreDropped) {
         SCOPED_TRACE(c.what);
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({{kDown, 0}, {kDown, 0}, c.key, {kEsc, 0}}), kEditorAbort);
         EXPECT_EQ(beeps(), c.beeps);
         EXPECT_EQ(editor_state.current_item, 3);
         EXPECT_EQ(cursor_moves().size(), 2u);
@@ -464,7 +464,7 @@ TEST_F(KeyLoopTest, ModifiedKeysWithoutANameAreIgnoredSilently) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({key, {kEsc, 0}}), kEditorAbort);
         EXPECT_EQ(beeps(), 0);
         expect_state(drawn_);
         EXPECT_EQ(editor_state.current_item, 1);
@@ -497,7 +497,7 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
         SCOPED_TRACE(c.text);
         fake_pc::reset();
         start(kFileColours, uint8_t(c.file_key.scan), c.file_key.mask);
-        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+        EXPECT_EQ(run({{kF10, 0}, {kEsc, 0}, {kDown, 0}, {kEsc, 0}}), kEditorAbort);
 
         // Screens: the first, the refusal, the refusal erased.
         ASSERT_EQ(pc.screens.size(), 3u);
@@ -543,7 +543,7 @@ TEST_F(KeyLoopTest, EveryRefusalIsShownSoundedAndErased) {
 
 TEST_F(KeyLoopTest, CapturedAltTIsRefusedAndStaysCaptured) {
     start();
-    EXPECT_EQ(run({{kKeyT, ALT}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), EditorOutcome::kAbort);
+    EXPECT_EQ(run({{kKeyT, ALT}, {kF10, 0}, {kKeyA, 0}, {kEsc, 0}}), kEditorAbort);
     ASSERT_EQ(pc.screens.size(), 4u);
     std::string refusal_row;
     for (int column = 2; column < 80; ++column) {
@@ -570,7 +570,7 @@ TEST_F(KeyLoopTest, AcceptedHotKeysEndWithWrite) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start();
-        EXPECT_EQ(run({key, {kF10, 0}}), EditorOutcome::kWrite);
+        EXPECT_EQ(run({key, {kF10, 0}}), kEditorWrite);
         EXPECT_EQ(editor_state.new_key.scan, key.scan);
         EXPECT_EQ(editor_state.new_key.mask, key.mask);
         EXPECT_EQ(beeps(), 0);
@@ -585,7 +585,7 @@ TEST_F(KeyLoopTest, FileHotKeyIsCheckedOnItsWholeMask) {
         SCOPED_TRACE(testing::Message() << "scan " << key.scan << " mask " << int(key.mask));
         fake_pc::reset();
         start(kFileColours, uint8_t(key.scan), key.mask);
-        EXPECT_EQ(run({{kF10, 0}}), EditorOutcome::kWrite);
+        EXPECT_EQ(run({{kF10, 0}}), kEditorWrite);
         expect_state(drawn_);
         EXPECT_EQ(beeps(), 0);
     }

@@ -16,6 +16,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "that looks and takes keys like the PC screen, and rewrites QM.EXE safely,\n"
       "keeping the previous file as QM.BAK.\n"
       "The package also holds the DOS program QMK.COM and its manual QMK.TXT.")
+  if(CPACK_QMK_DOS_MISSING)
+    # Built without Open Watcom v2: said in the package and on cpack's output.
+    string(REPLACE "The package also holds the DOS program QMK.COM and its manual QMK.TXT."
+           "This build lacks the DOS program QMK.COM (made without Open Watcom v2)."
+           CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+    message(WARNING "QMK.COM is missing from this release: it was built without Open Watcom "
+                    "v2, so there is no DOS zip and the Debian package lacks QMK.COM")
+  endif()
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # qmk-VERSION-dos.zip: QMK.COM and QMK.TXT at the top, nothing else.

@@ -34,7 +34,7 @@ bool host_take_keys() {
         const bool alt_graph = (packed >> kPackedAltGraphShift & 1) != 0;
         const KeyEvent event = {uint8_t((packed >> kPackedKeyShift) & kPackedFieldMask),
                                 modifiers_with_alt_gr(modifiers, alt_graph, false),
-                                KeyAction((packed >> kPackedActionShift) & kPackedFieldMask)};
+                                uint8_t((packed >> kPackedActionShift) & kPackedFieldMask)};
         type_ahead_put(hosted_type_ahead, apply_key_event(keyboard_state, event).key);
     }
     return true;

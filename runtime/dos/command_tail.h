@@ -5,18 +5,18 @@
 
 #include <stdint.h>
 
-constexpr uint8_t kLongestCommandTail = 127;
+const uint8_t kLongestCommandTail = 127;
 
 struct CommandTail {
     uint8_t length;  // 0-127; a larger byte is no tail DOS made
     char text[kLongestCommandTail];
 };
 
-// The tail of this run. DS = CS = the segment of the program segment prefix.
+// Where the tail lies: offset 80h of the program segment prefix.
+const uint16_t kCommandTailOffset = 0x80;
+
+// The tail of this run. DS = CS = the segment of the program segment prefix, which
+// Open Watcom's start-up reads but leaves as DOS made it.
 inline const CommandTail* dos_command_tail() {
-    // The fixed offset passes through a register, so that the compiler takes it for the
-    // object it is and not for an access outside any object.
-    const CommandTail* tail;
-    asm("movl $0x80, %0" : "=r"(tail));
-    return tail;
+    return reinterpret_cast<const CommandTail*>(kCommandTailOffset);
 }

@@ -57,13 +57,13 @@ const DosErrorText kDosErrorTexts[] = {
     {82, "cannot make directory entry"},
 };
 
-constexpr uint16_t kInvalidDrive = 0xFFFF;
+const uint16_t kInvalidDrive = 0xFFFF;
 
 // Critical error codes run from 0 (write-protected) to 0Fh (invalid disk change); 0Ch is a
 // general failure. Bit 7 of a direct read's status: the drive did not answer.
-constexpr uint8_t kLastCriticalError = 0x0F;
-constexpr uint8_t kGeneralFailure = 0x0C;
-constexpr uint8_t kNoAnswerStatus = 0x80;
+const uint8_t kLastCriticalError = 0x0F;
+const uint8_t kGeneralFailure = 0x0C;
+const uint8_t kNoAnswerStatus = 0x80;
 
 // "DOS error 65535" and its NUL.
 char unnamed_reason[16];
@@ -71,7 +71,8 @@ char unnamed_reason[16];
 }  // namespace
 
 const char* dos_error_reason(uint16_t code) {
-    for (const DosErrorText& entry : kDosErrorTexts) {
+    for (unsigned i = 0; i < sizeof kDosErrorTexts / sizeof kDosErrorTexts[0]; ++i) {
+        const DosErrorText& entry = kDosErrorTexts[i];
         if (entry.code == code) {
             return entry.text;
         }

@@ -5,21 +5,21 @@
 #include <stdint.h>
 
 // DOS error codes the Write may see (int 21h with the carry flag set returns one in AX).
-constexpr uint16_t kDosInvalidFunction = 1;  // a function this DOS does not have
-constexpr uint16_t kDosFileNotFound = 2;
-constexpr uint16_t kDosInvalidDrive = 15;
-constexpr uint16_t kDosDriveNotReady = 21;
-constexpr uint16_t kDosReadFault = 30;
+const uint16_t kDosInvalidFunction = 1;  // a function this DOS does not have
+const uint16_t kDosFileNotFound = 2;
+const uint16_t kDosInvalidDrive = 15;
+const uint16_t kDosDriveNotReady = 21;
+const uint16_t kDosReadFault = 30;
 // A critical error's code (DI low byte in the int 24h handler: 0 write-protected, 2 drive
 // not ready, 0Ah write fault, 0Fh invalid disk change...) plus this is the matching DOS error
 // code (19, 21, 29, 34...).
-constexpr uint16_t kDosCriticalErrorBase = 19;
+const uint16_t kDosCriticalErrorBase = 19;
 
 // The reason for a full disk: a short write, too little free space, a shorter read-back.
-constexpr char kDiskFullReason[] = "disk full";
+const char kDiskFullReason[] = "disk full";
 // The reason when the bytes read back differ from the bytes written (or from the file
 // they were copied from): DOS's own word for a write that did not take (error 29).
-constexpr char kWriteFaultReason[] = "write fault";
+const char kWriteFaultReason[] = "write fault";
 
 // The reason text for DOS error `code`: "access denied", "write-protected disk"... or
 // "DOS error N" for a code without a text. The text is in static storage; the "DOS error N"

@@ -5,11 +5,11 @@
 #include <stdint.h>
 
 // The handles DOS opens for every program: standard output and standard error.
-constexpr int kStandardOutput = 1;
-constexpr int kStandardError = 2;
+const int kStandardOutput = 1;
+const int kStandardError = 2;
 
 // The read-only bit of a directory entry's attributes (int 21h AX=4300h).
-constexpr uint8_t kReadOnlyAttribute = 0x01;
+const uint8_t kReadOnlyAttribute = 0x01;
 
 // Returns 0, or -1 on failure (a missing file is a failure).
 int sys_delete(const char* name);
@@ -52,7 +52,7 @@ void sys_keep_volume();
 // Whether the current drive still holds the disk kept by sys_keep_volume, read from the
 // disk itself, not from DOS's buffers: the same disk (or one that is not checked), none
 // that can be read (`error` gets the DOS error code: 21 drive not ready...), or another.
-enum VolumeCheck : uint8_t {
+enum VolumeCheck {
     kVolumeSame,
     kVolumeUnreadable,
     kVolumeChanged,

@@ -34,7 +34,7 @@ namespace {
 
 // Bytes copied or compared at a time: those read from the file at hand, and those of the
 // file it is compared with.
-constexpr uint16_t kChunk = 512;
+const uint16_t kChunk = 512;
 uint8_t file_chunk[kChunk];
 uint8_t source_chunk[kChunk];
 
@@ -158,7 +158,8 @@ bool read_back_file(const char* name, const uint8_t* image, uint16_t length) {
 // on the way the range `changed` in which the image differs from the source.
 bool read_back_copy_finding_changes(const char* copy, const char* source, const uint8_t* image,
                                     uint16_t length, ChangedRange* changed) {
-    *changed = ChangedRange{length, 0};
+    const ChangedRange nothing_yet = {length, 0};
+    *changed = nothing_yet;
     const int copy_handle = open_checked(copy, length);
     if (copy_handle < 0) {
         return false;

@@ -11,110 +11,96 @@
 // own handler answers Fail. The form that worked when the target was opened is used again. When no
 // form works then, or what it gives is no boot sector (DOSBox's drives from host directories answer
 // without reading; network and CD drives refuse), the disk is not checked.
+#include <i86.h>
+#include <string.h>
+
 #include "runtime/dos/dos_codes.h"
 #include "runtime/dos/files.h"
+#include "runtime/dos/interrupt.h"
 #include "runtime/dos/volume_identity.h"
 
 namespace {
 
 // How the boot sector is read, in the order they are tried.
-enum class ReadForm : uint8_t { kSectorCount, kPacket, kExtended };
+enum ReadForm { kReadSectorCount, kReadPacket, kReadExtended };
 
 // int 25h's answer when the drive needs the next form.
-constexpr uint16_t kNeedsNextForm = 0x0207;
+const uint16_t kNeedsNextForm = 0x0207;
 
 // The packet of int 25h's second form and of AX=7305h, in 16-bit words: the first sector
 // (two words, low first), the sector count, and the buffer's far address (offset, segment).
-constexpr uint8_t kPacketWords = 5;
+const uint8_t kPacketWords = 5;
 // CX for the packet forms.
-constexpr uint32_t kPacketForm = 0xFFFF;
+const uint16_t kPacketForm = 0xFFFF;
 
 // The int 21h functions used here, as AX.
-constexpr uint32_t kGetCurrentDrive = 0x1900;
-constexpr uint32_t kGetListOfLists = 0x5200;        // ES:BX the list
-constexpr uint32_t kExtendedAbsoluteRead = 0x7305;  // FAT32 drives, SI=0 a read
+const uint16_t kGetCurrentDrive = 0x1900;
+const uint16_t kGetListOfLists = 0x5200;        // ES:BX the list
+const uint16_t kExtendedAbsoluteRead = 0x7305;  // FAT32 drives, SI=0 a read
 
 // Offset in DOS's list of lists (int 21h AH=52h) of the largest sector of any block device.
-constexpr uint16_t kLargestSectorOffset = 0x10;
+const uint16_t kLargestSectorOffset = 0x10;
 
 // Not read yet (no target opened); an identity kept; or a disk that is not checked.
-enum class VolumeState : uint8_t { kNotRead, kKept, kUnchecked };
+enum VolumeState { kVolumeNotRead, kVolumeKept, kVolumeUnchecked };
 
 // The disk the target was opened on: its drive (0 = A:), the form that read its boot
 // sector and the identity that sector gave.
-VolumeState state = VolumeState::kNotRead;
+VolumeState state = kVolumeNotRead;
 uint8_t kept_drive = 0;
-ReadForm kept_form = ReadForm::kSectorCount;
+ReadForm kept_form = kReadSectorCount;
 uint8_t kept_identity[kVolumeIdentityBytes];
-
-// The segment of every object, the stack's included (tiny model: DS = SS).
-uint16_t data_segment() {
-    uint16_t segment;
-    asm volatile("mov %%ds, %0" : "=r"(segment));
-    return segment;
-}
 
 // The current drive (int 21h AH=19h), 0 = A:.
 uint8_t current_drive() {
-    uint32_t ax = kGetCurrentDrive;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
-    return uint8_t(ax);
+    CpuRegisters registers = registers_for(kGetCurrentDrive);
+    call_interrupt(kDosInterrupt, &registers);
+    return uint8_t(registers.ax);
 }
 
 // True when DOS's largest sector fits the buffer: no driver can then hand back more.
 bool sectors_fit() {
-    uint32_t ax = kGetListOfLists;
-    uint32_t bx = 0;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es:%c2(%%bx), %%ax\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx)
-                 : "i"(kLargestSectorOffset)
-                 : "memory");
-    return uint16_t(ax) <= kBootSectorBytes;
+    // AH=52h: the list in ES:BX.
+    CpuRegisters registers = registers_for(kGetListOfLists);
+    call_interrupt(kDosInterrupt, &registers);
+    const uint16_t __far* largest = reinterpret_cast<const uint16_t __far*>(
+        MK_FP(registers.es, registers.bx + kLargestSectorOffset));
+    return *largest <= kBootSectorBytes;
 }
 
 // What read_identity found: the identity of a boot sector, a sector that is none, or (this
 // bit set, AX of the failed read in the low half) no sector.
-constexpr uint32_t kIdentityRead = 0;
-constexpr uint32_t kNoBootSector = 1;
-constexpr uint32_t kReadFailed = 0x10000;
+const uint32_t kIdentityRead = 0;
+const uint32_t kNoBootSector = 1;
+const uint32_t kReadFailed = 0x10000;
 
-// Reads sector 0 of the kept drive by the kept form and takes `identity` from it. int 25h
-// may change every register but the segment registers, and leaves the flags it was called
-// with on the stack.
+// Reads sector 0 of the kept drive by the kept form and takes `identity` from it.
 uint32_t read_identity(uint8_t* identity) {
     // On the stack only for the read: the check keeps no buffer of its own. Cleared, since
     // a drive may answer without reading (DOSBox).
     uint8_t sector[kBootSectorBytes];
-    __builtin_memset(sector, 0, sizeof sector);
+    memset(sector, 0, sizeof sector);
+    const uint16_t segment = program_segment();
     const uint16_t packet[kPacketWords] = {0, 0, 1, uint16_t(reinterpret_cast<uintptr_t>(sector)),
-                                           data_segment()};
-    uint32_t ax = kept_drive;
-    uint32_t bx = uint32_t(reinterpret_cast<uintptr_t>(packet));
-    uint32_t cx = kPacketForm;
-    uint32_t dx = 0;
-    bool failed;
-    if (kept_form == ReadForm::kExtended) {
+                                           segment};
+    CpuRegisters registers = registers_for(kept_drive);
+    registers.bx = uint16_t(reinterpret_cast<uintptr_t>(packet));
+    registers.cx = kPacketForm;
+    if (kept_form == kReadExtended) {
         // AX=7305h: DL the drive (1 = A:), SI=0 a read.
-        ax = kExtendedAbsoluteRead;
-        dx = kept_drive + 1u;
-        uint32_t si = 0;
-        asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp"
-                     : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si)
-                     :
-                     : "edi", "memory");
+        registers.ax = kExtendedAbsoluteRead;
+        registers.dx = uint16_t(kept_drive + 1u);
+        call_interrupt(kDosInterrupt, &registers);
     } else {
-        if (kept_form == ReadForm::kSectorCount) {
+        if (kept_form == kReadSectorCount) {
             // CX sectors from sector DX into DS:BX.
-            bx = uint32_t(reinterpret_cast<uintptr_t>(sector));
-            cx = 1;
+            registers.bx = uint16_t(reinterpret_cast<uintptr_t>(sector));
+            registers.cx = 1;
         }
-        asm volatile("pushl %%ebp\n\tint $0x25\n\tpopw %%si\n\tpopl %%ebp"
-                     : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-                     :
-                     : "esi", "edi", "memory");
+        call_interrupt(kAbsoluteReadInterrupt, &registers);
     }
-    if (failed) {
-        return kReadFailed | (ax & 0xFFFF);
+    if (registers.flags & kCarryFlag) {
+        return kReadFailed | registers.ax;
     }
     return volume_identity(sector, identity) ? kIdentityRead : kNoBootSector;
 }
@@ -122,27 +108,27 @@ uint32_t read_identity(uint8_t* identity) {
 }  // namespace
 
 void sys_keep_volume() {
-    if (state != VolumeState::kNotRead) {
+    if (state != kVolumeNotRead) {
         return;
     }
-    state = VolumeState::kUnchecked;
+    state = kVolumeUnchecked;
     if (!sectors_fit()) {
         return;
     }
     kept_drive = current_drive();
     uint32_t found = kReadFailed | kNeedsNextForm;
-    while (found == (kReadFailed | kNeedsNextForm) && kept_form <= ReadForm::kExtended) {
+    while (found == (kReadFailed | kNeedsNextForm) && kept_form <= kReadExtended) {
         found = read_identity(kept_identity);
         kept_form = ReadForm(uint8_t(kept_form) + 1);
     }
     kept_form = ReadForm(uint8_t(kept_form) - 1);
     if (found == kIdentityRead) {
-        state = VolumeState::kKept;
+        state = kVolumeKept;
     }
 }
 
 VolumeCheck sys_check_volume(uint16_t* error) {
-    if (state != VolumeState::kKept) {
+    if (state != kVolumeKept) {
         return kVolumeSame;
     }
     uint8_t identity[kVolumeIdentityBytes];
@@ -151,7 +137,7 @@ VolumeCheck sys_check_volume(uint16_t* error) {
         *error = dos_absolute_read_error(uint16_t(found));
         return kVolumeUnreadable;
     }
-    return found == kIdentityRead && __builtin_memcmp(identity, kept_identity, sizeof identity) == 0
+    return found == kIdentityRead && memcmp(identity, kept_identity, sizeof identity) == 0
                ? kVolumeSame
                : kVolumeChanged;
 }

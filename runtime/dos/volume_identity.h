@@ -6,10 +6,10 @@
 #include <stdint.h>
 
 // The boot sector as the check reads it: one sector of at most this many bytes.
-constexpr uint16_t kBootSectorBytes = 512;
+const uint16_t kBootSectorBytes = 512;
 // The identity: the BIOS parameter block's layout fields (25 bytes), then the serial number
 // (4) and the label (11).
-constexpr uint8_t kVolumeIdentityBytes = 40;
+const uint8_t kVolumeIdentityBytes = 40;
 
 // True when `sector` (kBootSectorBytes bytes) holds a FAT boot sector: bytes per sector a
 // power of two from 512 to 4096, sectors per cluster a power of two, at least one FAT. Then

@@ -11,9 +11,9 @@
 #include "tests/dos/dos_helpers.h"
 
 namespace {
-constexpr uint8_t kFullBlock = 0xDB;
-constexpr int kPaletteRow = 5;
-constexpr int kBackgroundRow = 6;
+const uint8_t kFullBlock = 0xDB;
+const int kPaletteRow = 5;
+const int kBackgroundRow = 6;
 }  // namespace
 
 int main() {

@@ -1,6 +1,8 @@
 // The DOS test programs' shared services, over the DOS runtime and far memory.
 #include "tests/dos/dos_helpers.h"
 
+#include <i86.h>
+
 #include "runtime/dos/files.h"
 #include "runtime/system.h"
 
@@ -16,11 +18,6 @@ bool write_whole_file(const char* name, const uint8_t* bytes, uint16_t count) {
 
 void read_far(uint16_t segment, uint16_t offset, uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) {
-        uint8_t value;
-        asm volatile("mov %w1, %%fs\n\tmovb %%fs:(%2), %0"
-                     : "=q"(value)
-                     : "r"(uint32_t(segment)), "b"(uint32_t(uint16_t(offset + i)))
-                     : "memory");
-        bytes[i] = value;
+        bytes[i] = *reinterpret_cast<const uint8_t __far*>(MK_FP(segment, uint16_t(offset + i)));
     }
 }

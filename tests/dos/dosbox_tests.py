@@ -14,6 +14,7 @@ Usage: dosbox_tests.py --qmk QMK.COM --tools DIR --make-target PATH COMMAND ARGS
 import argparse
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -545,21 +546,23 @@ LOAD_SEGMENT = 0x1000
 TOP_OF_MEMORY = 0xA000
 
 
-def run_start_up(image, processor, stop, block=TOP_OF_MEMORY - LOAD_SEGMENT):
-    """Runs the .COM's first instructions the way `processor` executes them in a memory
-    block of `block` paragraphs (PSP:0002 holds its end), until the address `stop` or an
-    exit through int 21h AH=4Ch. SP starts at FFFEh, as DOSBox leaves it whatever the
-    block's size. Knows only the 8086 instructions the start-up checks may use; any other
-    instruction, a memory read other than PSP:0002, or a stack write outside the block fails
-    the test. Returns ("reached", SP) or ("exit", (status, [text written to each handle])).
+def run_start_up(image, processor, stop, block=TOP_OF_MEMORY - LOAD_SEGMENT, entry=0x100,
+                 sp=0xFFFE):
+    """Runs the .COM's instructions from `entry` the way `processor` executes them in a
+    memory block of `block` paragraphs (PSP:0002 holds its end), until the address `stop` or
+    an exit through int 21h AH=4Ch. SP starts at `sp` (FFFEh, as DOSBox leaves it whatever
+    the block's size). Knows only the 8086 instructions the start-up checks may use; any
+    other instruction, a memory read other than PSP:0002 or a word of the file image, or a
+    stack write outside the block fails the test. Returns ("reached", SP) or ("exit",
+    (status, [text written to each handle])).
     """
     forced, writable = PROCESSOR_FLAGS[processor]
-    register = {"ax": 0, "bx": 0, "cx": 0x00FF, "dx": 0, "sp": 0xFFFE}
+    register = {"ax": 0, "bx": 0, "cx": 0x00FF, "dx": 0, "sp": sp}
     flags = (0x0202 & writable) | forced
     zero = False
     carry = False
     stack = {}
-    ip = 0x100
+    ip = entry
     written = []
     names16 = ["ax", "cx", "dx", "bx", "sp", "bp", "si", "di"]
     names8 = ["al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"]
@@ -616,8 +619,20 @@ def run_start_up(image, processor, stop, block=TOP_OF_MEMORY - LOAD_SEGMENT):
         elif opcode == 0x89 and modrm >> 6 == 3:  # mov r16, r16
             register[names16[modrm & 7]] = register.get(names16[(modrm >> 3) & 7], 0)
             ip += 2
-        elif opcode == 0x29 and modrm >> 6 == 3:  # sub r16, r16
+        elif opcode == 0x8B and modrm >> 6 == 3:  # mov r16, r16 (the other encoding)
+            register[names16[(modrm >> 3) & 7]] = register.get(names16[modrm & 7], 0)
+            ip += 2
+        elif opcode == 0x8B and modrm & 0xC7 == 0x06:  # mov r16, [imm16]: the file's data
+            address = fetch(2, 2)
+            check(0x100 <= address < 0x100 + len(image) - 1,
+                  "the start-up code reads %04X, outside the file image" % address)
+            register[names16[(modrm >> 3) & 7]] = int.from_bytes(
+                image[address - 0x100:address - 0x100 + 2], "little")
+            ip += 4
+        elif opcode in (0x29, 0x2B) and modrm >> 6 == 3:  # sub r16, r16
             target, source = names16[modrm & 7], names16[(modrm >> 3) & 7]
+            if opcode == 0x2B:
+                target, source = source, target
             carry = register.get(target, 0) < register.get(source, 0)
             register[target] = (register.get(target, 0) - register.get(source, 0)) & 0xFFFF
             zero = register[target] == 0
@@ -671,65 +686,55 @@ def run_start_up(image, processor, stop, block=TOP_OF_MEMORY - LOAD_SEGMENT):
     raise TestFailure("the start-up code loops on a %s" % processor)
 
 
-def command_start_up(options):
-    """The memory and processor checks, run as an 8086, a 286 and a 386 would run them:
-    the first two processors end with the message on standard error and status 1, the 386
-    goes on; a memory block smaller than the program needs ends with "not enough memory"
-    and status 1 without a stack write outside the block, a large enough one goes on with
-    the stack inside the block and above bss; and everything before the processor check
-    assembles to 8086 instructions (no 66h/67h prefixes, 0Fh opcodes, FS/GS)."""
-    symbols = subprocess.run(["nm", options.elf], capture_output=True, text=True,
-                             check=True).stdout
-    address = {line.split()[2]: int(line.split()[0], 16)
-               for line in symbols.splitlines() if len(line.split()) == 3}
-    listing = subprocess.run(
-        ["objdump", "-d", "-m", "i8086", "-j", ".text",
-         "--start-address=%d" % address["_start"], "--stop-address=%d" % address["cpu_message"],
-         options.elf], capture_output=True, text=True, check=True).stdout
-    instructions = [line.split("\t") for line in listing.splitlines() if ":\t" in line]
-    check(len(instructions) > 10, "no start-up code found:\n" + listing)
-    for parts in instructions:
-        code = parts[1].split()
-        check(code and code[0] not in ("66", "67", "0f", "64", "65"),
-              "386 instruction before the processor check:\n" + "\t".join(parts))
+def link_symbols(map_path):
+    """Public symbols of wlink's map: name -> offset in the program's segment."""
+    symbols = {}
+    with open(map_path) as f:
+        for line in f:
+            match = re.match(r"([0-9a-f]{4}):([0-9a-f]{4})[*+]? +(\S+)$", line.rstrip())
+            if match:
+                symbols[match.group(3)] = int(match.group(1), 16) * 16 + int(match.group(2), 16)
+    return symbols
 
+
+def memory_need(need_path):
+    """The memory block the start-up asks for, in paragraphs (the build's .need file)."""
+    with open(need_path) as f:
+        fields = dict(line.split() for line in f if line.strip())
+    return int(fields["memory_paragraphs"])
+
+
+def command_start_up(options):
+    """The refusal of too small a memory block, run as an 8086, a 286 and a 386 would run
+    it: Open Watcom's start-up jumps to the program's __fatal_runtime_error with SP at the
+    top of the stack it wanted, above the block. From there, for blocks one paragraph short
+    of what the program needs down to the file image and its PSP alone, it ends with "QMK.COM:
+    not enough memory" on standard error and status 1, having moved SP into the block before
+    any stack write, on every processor."""
+    symbols = link_symbols(options.map)
+    check("__fatal_runtime_error_" in symbols and "_cstart_" in symbols,
+          "no start-up or refusal in the link map")
+    check(symbols["_cstart_"] == 0x100, "the start-up is not at 100h")
+    paragraphs = memory_need(options.need)
     with open(options.qmk, "rb") as f:
         image = f.read()
-    message = b"QMK.COM needs a 386 or later processor\r\n"
-    for processor in ("8086", "286"):
-        outcome, result = run_start_up(image, processor, address["cpu_is_386"])
-        check(outcome == "exit", "an %s gets past the processor check" % processor)
-        status, written = result
-        check(status == 1 and written == [(2, message)],
-              "an %s ends with status %d after writing %s" % (processor, status, written))
-
-    # What the program needs: up to the end of bss, the stack and its top word.
-    need = address["__bss_end"] + options.stack_size + 2
-    paragraphs = (need + 15) // 16
     memory_message = b"QMK.COM: not enough memory\r\n"
-    # Blocks in paragraphs: what DOS gives with plenty free, exactly a 64 KB segment, just
-    # enough, one short, the file image and its PSP only, and a block that ends inside it.
+    # The start-up's stack top: just below the paragraph it asked for beyond its need.
+    stack_top = (paragraphs - 1) * 16
     file_paragraphs = (len(image) + 0x100 + 15) // 16
-    blocks = [(TOP_OF_MEMORY - LOAD_SEGMENT, True), (0x1000, True), (0x0FFF, True),
-              (paragraphs, True), (paragraphs - 1, False), (file_paragraphs + 1, False)]
-    for processor in ("8086", "386"):
-        for block, enough in blocks:
-            outcome, result = run_start_up(image, processor, address["cpu_is_386"], block)
-            if not enough:
-                check(outcome == "exit" and result == (1, [(2, memory_message)]),
-                      "a %d-paragraph block on a %s gives %s %s" % (
-                          block, processor, outcome, result))
-            elif processor == "386":
-                check(outcome == "reached", "a %d-paragraph block is refused: %s" % (
-                    block, result))
-                check(need - 2 <= result <= min(block * 16, 0x10000) - 2,
-                      "SP %04X in a %d-paragraph block (need %d bytes)" % (result, block, need))
-    outcome, _ = run_start_up(image, "386", address["cpu_is_386"])
-    check(outcome == "reached", "a 386 is refused")
-    print("start-up: %d instructions before the processor check, all 8086; 8086 and 286 "
-          "refused with the message and status 1, 386 accepted; blocks of %s paragraphs "
-          "checked against the %d the program needs" % (
-              len(instructions), [b for b, _ in blocks], paragraphs))
+    blocks = [paragraphs - 1, paragraphs - 16, (paragraphs + file_paragraphs) // 2,
+              file_paragraphs + 1]
+    for processor in ("8086", "286", "386"):
+        for block in blocks:
+            outcome, result = run_start_up(image, processor, None, block,
+                                           entry=symbols["__fatal_runtime_error_"],
+                                           sp=stack_top)
+            check(outcome == "exit" and result == (1, [(2, memory_message)]),
+                  "a %d-paragraph block on a %s gives %s %s" % (block, processor, outcome,
+                                                                result))
+    print("start-up: blocks of %s paragraphs refused with the message and status 1 on an "
+          "8086, a 286 and a 386, SP inside the block; the program needs %d paragraphs" % (
+              blocks, paragraphs))
 
 
 def command_system(options):
@@ -1744,8 +1749,8 @@ def main():
     parser.add_argument("--qmk", required=True)
     parser.add_argument("--tools", required=True)
     parser.add_argument("--make-target", required=True)
-    parser.add_argument("--elf")
-    parser.add_argument("--stack-size", type=int, help="bytes the DOS build keeps for its stack")
+    parser.add_argument("--map", help="QMK.COM's link map")
+    parser.add_argument("--need", help="QMK.COM's memory need, as the build wrote it")
     parser.add_argument("--bios-key-words")
     parser.add_argument("--key-data", help="the committed key recording to compare with")
     parser.add_argument("--record", help="keys: write the recording to this file instead")

@@ -10,8 +10,8 @@
 #include "tests/dos/dos_helpers.h"
 
 namespace {
-constexpr uint16_t kEscWord = 0x011B;
-constexpr uint16_t kMostKeys = 1024;
+const uint16_t kEscWord = 0x011B;
+const uint16_t kMostKeys = 1024;
 uint8_t log_bytes[kMostKeys * 4];
 }  // namespace
 

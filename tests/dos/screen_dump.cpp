@@ -5,25 +5,21 @@
 // 4000 bytes of page 0 (character, attribute, cell after cell), then the
 // cursor row and column (int 10h AH=03h).
 #include "console/pc.h"
+#include "runtime/dos/interrupt.h"
 #include "tests/dos/dos_helpers.h"
 
 namespace {
-constexpr uint16_t kScreenBytes = 4000;
-constexpr uint16_t kMonochromeBits = 0x0030;
+const uint16_t kScreenBytes = 4000;
+const uint16_t kMonochromeBits = 0x0030;
 uint8_t dump[kScreenBytes + 2];
 }  // namespace
 
 int main() {
     const bool monochrome = (pc_equipment_list() & kMonochromeBits) == kMonochromeBits;
     read_far(monochrome ? 0xB000 : 0xB800, 0, dump, kScreenBytes);
-    uint32_t ax = 0x0300;
-    uint32_t bx = 0;
-    uint32_t dx = 0;
-    asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                 : "+a"(ax), "+b"(bx), "=d"(dx)
-                 :
-                 : "ecx", "memory");
-    dump[kScreenBytes] = uint8_t(dx >> 8);
-    dump[kScreenBytes + 1] = uint8_t(dx);
+    CpuRegisters registers = registers_for(0x0300);
+    call_interrupt(kVideoInterrupt, &registers);
+    dump[kScreenBytes] = uint8_t(registers.dx >> 8);
+    dump[kScreenBytes + 1] = uint8_t(registers.dx);
     return write_whole_file("D:\\SCREEN.BIN", dump, sizeof dump) ? 0 : 1;
 }

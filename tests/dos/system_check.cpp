@@ -3,12 +3,10 @@
 // ends with status 0 when all pass, 1 otherwise. Leaves B.TXT holding "hello" behind, and
 // D:\STDERR.TXT with the bytes that sys_write_error("one\ntwo\n") sent to handle 2.
 #include "runtime/dos/files.h"
+#include "runtime/dos/interrupt.h"
+#include "runtime/dos/termination.h"
 #include "runtime/system.h"
 #include "tests/dos/dos_helpers.h"
-
-extern "C" void dos_ignore_break();
-extern "C" void dos_fail_critical_error();
-extern "C" uint16_t dos_critical_error;
 
 namespace {
 
@@ -40,38 +38,31 @@ bool same_bytes(const uint8_t* a, const char* b, int count) {
 
 // Interrupt vector `number` as segment << 16 | offset.
 uint32_t vector(uint8_t number) {
-    uint32_t ax = 0x3500 | number;
-    uint32_t bx = 0;
-    uint32_t segment = 0;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx), "=d"(segment)
-                 :
-                 : "memory");
-    return ((segment & 0xFFFF) << 16) | (bx & 0xFFFF);
+    CpuRegisters registers = registers_for(uint16_t(0x3500 | number));
+    call_interrupt(kDosInterrupt, &registers);
+    return (uint32_t(registers.es) << 16) | registers.bx;
 }
 
 // int 21h AH=45h (duplicate) and AH=46h (force duplicate): returns the new handle, or -1.
 int duplicate_handle(int handle) {
-    uint32_t ax = 0x4500;
-    uint32_t bx = uint32_t(handle);
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx) : : "memory");
-    return failed ? -1 : int(ax & 0xFFFF);
+    CpuRegisters registers = registers_for(0x4500);
+    registers.bx = uint16_t(handle);
+    call_interrupt(kDosInterrupt, &registers);
+    return (registers.flags & kCarryFlag) ? -1 : int(registers.ax);
 }
 
 bool force_duplicate(int handle, int onto) {
-    uint32_t ax = 0x4600;
-    uint32_t bx = uint32_t(handle);
-    uint32_t cx = uint32_t(onto);
-    bool failed;
-    asm volatile("int $0x21" : "=@ccc"(failed), "+a"(ax), "+b"(bx), "+c"(cx) : : "memory");
-    return !failed;
+    CpuRegisters registers = registers_for(0x4600);
+    registers.bx = uint16_t(handle);
+    registers.cx = uint16_t(onto);
+    call_interrupt(kDosInterrupt, &registers);
+    return (registers.flags & kCarryFlag) == 0;
 }
 
 // Sends sys_write_error's output into D:\STDERR.TXT for the test to read: DOSBox's screen
 // would hide whether a line ends in CR LF or LF alone.
 void capture_error_output() {
-    constexpr int kStandardError = 2;
+    const int kStandardError = 2;
     const int saved = duplicate_handle(kStandardError);
     sys_delete("D:\\STDERR.TXT");
     const int file = sys_create_exclusive("D:\\STDERR.TXT");
@@ -83,12 +74,6 @@ void capture_error_output() {
     }
     sys_close(file);
     sys_close(saved);
-}
-
-uint16_t code_segment() {
-    uint16_t segment;
-    asm volatile("mov %%cs, %0" : "=r"(segment));
-    return segment;
 }
 
 const uint8_t kHello[] = {'h', 'e', 'l', 'l', 'o'};
@@ -106,7 +91,7 @@ void check_files() {
     handle = sys_open_read("A.TXT");
     expect(handle >= 0, "open_read");
     expect(sys_file_length(handle) == 5, "file_length is 5");
-    uint8_t buffer[16] = {};
+    uint8_t buffer[16] = {0};
     expect(sys_read(handle, buffer, sizeof buffer) == 5, "read after file_length gives 5");
     expect(same_bytes(buffer, "hello", 5), "read gives the bytes written");
     expect(sys_read(handle, buffer, sizeof buffer) == 0, "read at the end gives 0");
@@ -132,7 +117,7 @@ void check_files() {
     handle = sys_open_read_write("C.TXT");
     expect(handle >= 0, "open_read_write of an existing file");
     const uint8_t p[] = {'p'};
-    constexpr uint32_t kStamp = 0x5D81U << 16 | 0x5C40U;  // 1 Dec 2026 11:34:00
+    const uint32_t kStamp = 0x5D81U << 16 | 0x5C40U;  // 1 Dec 2026 11:34:00
     expect(sys_seek(handle, 3) == 0 && sys_write(handle, p, 1) == 1, "seek and write in place");
     expect(sys_set_file_stamp(handle, kStamp) == 0, "set_file_stamp");
     expect(sys_close(handle) == 0, "close after writing in place");
@@ -163,19 +148,16 @@ void check_memory_and_break() {
     const uint32_t break_before = vector(0x23);
     const uint32_t critical_before = vector(0x24);
     sys_hold_termination();
-    const uint32_t segment = uint32_t(code_segment()) << 16;
-    expect(vector(0x23) ==
-               (segment | uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_ignore_break)))),
+    const uint32_t segment = uint32_t(program_segment()) << 16;
+    expect(vector(0x23) == (segment | uint16_t(uintptr_t(&dos_ignore_break))),
            "hold installs the do-nothing int 23h handler");
-    expect(vector(0x24) ==
-               (segment |
-                uint16_t(uintptr_t(reinterpret_cast<const void*>(&dos_fail_critical_error)))),
+    expect(vector(0x24) == (segment | uint16_t(uintptr_t(&dos_fail_critical_error))),
            "hold installs the int 24h handler");
     // The handler as DOS calls it for "drive not ready" (DI=2): AL=3 (Fail), code kept.
-    uint32_t ax = 0x1A00;
-    uint32_t di = 0x0002;
-    asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "memory");
-    expect((ax & 0xFFFF) == 0x1A03, "the int 24h handler answers Fail (AL=3), AH kept");
+    CpuRegisters registers = registers_for(0x1A00);
+    registers.di = 0x0002;
+    call_interrupt(kCriticalErrorInterrupt, &registers);
+    expect(registers.ax == 0x1A03, "the int 24h handler answers Fail (AL=3), AH kept");
     expect(dos_critical_error == 2, "the int 24h handler keeps the error code");
     sys_release_termination();
     expect(vector(0x23) == break_before, "release puts the int 23h vector back");

@@ -4,7 +4,7 @@ case; each case checks QMK.COM's errorlevel, the lines it leaves on the screen, 
 on the data disk byte for byte, `fsck.vfat -n` on the data disk, and DOS's memory control
 blocks and the int 22h-24h vectors, listed by MCBLIST.COM before and after QMK.COM.
 
-Usage: freedos_tests.py --qmk QMK.COM --elf qmk_com.elf --tools DIR --make-target PATH
+Usage: freedos_tests.py --qmk QMK.COM --need qmk_com.need --tools DIR --make-target PATH
                         [--default-image IMG.gz] CASE | --list
 The boot floppy is $QMK_FREEDOS_IMAGE, or --default-image; a missing one fails the case.
 """
@@ -45,14 +45,14 @@ def editor_ready(screen):
     return screen.row_text(19)[2:2 + len(EDITOR_TITLE)] == EDITOR_TITLE
 
 
-def memory_paragraphs(elf):
-    """The memory block QMK.COM's start-up asks for, in paragraphs (from the linker)."""
-    symbols = subprocess.run(["nm", elf], capture_output=True, text=True, check=True).stdout
-    for line in symbols.splitlines():
-        fields = line.split()
-        if len(fields) == 3 and fields[2] == "__memory_paragraphs":
-            return int(fields[0], 16)
-    raise MachineFailure("no __memory_paragraphs in " + elf)
+def memory_paragraphs(need):
+    """The memory block QMK.COM's start-up asks for, in paragraphs (the build's .need file)."""
+    with open(need) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 2 and fields[0] == "memory_paragraphs":
+                return int(fields[1])
+    raise MachineFailure("no memory_paragraphs in " + need)
 
 
 class Case:
@@ -528,7 +528,7 @@ def disk_changed_case(seconds_before):
 
 def memory_case(enough):
     def run(case):
-        need = memory_paragraphs(case.options.elf)
+        need = memory_paragraphs(case.options.need)
         paragraphs = need if enough else need - 1
         case.floppy()
         previous, entry = write_fixture(case, 3000)
@@ -740,7 +740,7 @@ def boot_image(options):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qmk")
-    parser.add_argument("--elf")
+    parser.add_argument("--need")
     parser.add_argument("--tools")
     parser.add_argument("--make-target")
     parser.add_argument("--default-image")

@@ -4,15 +4,10 @@
 // paragraphs after its own block's control block. Status 1 without a usable N.
 #include <stdint.h>
 
+#include "runtime/dos/interrupt.h"
 #include "tests/dos/dos_helpers.h"
 
 namespace {
-
-uint16_t program_segment() {
-    uint16_t segment;
-    asm volatile("mov %%cs, %0" : "=r"(segment));
-    return segment;
-}
 
 uint16_t word_at(const uint8_t* bytes) {
     return uint16_t(bytes[0] | bytes[1] << 8);
@@ -45,15 +40,12 @@ int main() {
         return 1;
     }
     // AH=49h frees the environment (ES = its segment, PSP:2Ch); ES is put back.
-    uint32_t ax = 0x4900;
-    uint32_t environment = word_at(header + 0x2C);
-    asm volatile("pushw %%es\n\tmov %%bx, %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(environment)
-                 :
-                 : "memory", "cc");
+    CpuRegisters registers = registers_for(0x4900);
+    registers.es = word_at(header + 0x2C);
+    call_interrupt(kDosInterrupt, &registers);
     // AH=31h: stay resident with DX paragraphs, status 0.
-    ax = 0x3100;
-    uint32_t dx = kept;
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory");
+    registers = registers_for(0x3100);
+    registers.dx = uint16_t(kept);
+    call_interrupt(kDosInterrupt, &registers);
     return 1;
 }

@@ -4,14 +4,15 @@
 // buffer (int 21h AH=0Dh), so that what earlier commands wrote to A: is on the disk image
 // when the test stops the machine. Status 0, or 1 when the file cannot be written.
 #include "runtime/dos/files.h"
+#include "runtime/dos/interrupt.h"
 #include "runtime/system.h"
 #include "tests/dos/dos_helpers.h"
 
 namespace {
 
-constexpr char kListName[] = "A:\\MCB.TXT";
+const char kListName[] = "A:\\MCB.TXT";
 // More blocks than this means the chain is broken.
-constexpr int kMostBlocks = 64;
+const int kMostBlocks = 64;
 
 char text[kMostBlocks * 20 + 64];
 uint16_t text_length = 0;
@@ -36,15 +37,10 @@ uint16_t word_at(const uint8_t* bytes) {
 // The segment of the first memory control block, from DOS's list of lists (int 21h
 // AH=52h: ES:BX, the segment in the word before it).
 uint16_t first_block() {
-    uint32_t ax = 0x5200;
-    uint32_t bx = 0;
-    uint32_t segment = 0;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %%dx\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx), "=d"(segment)
-                 :
-                 : "memory");
+    CpuRegisters registers = registers_for(0x5200);
+    call_interrupt(kDosInterrupt, &registers);
     uint8_t first[2];
-    read_far(uint16_t(segment), uint16_t(bx - 2), first, 2);
+    read_far(registers.es, uint16_t(registers.bx - 2), first, 2);
     return word_at(first);
 }
 
@@ -83,8 +79,8 @@ void list_vectors() {
 }
 
 void flush_buffers() {
-    uint32_t ax = 0x0D00;
-    asm volatile("int $0x21" : "+a"(ax) : : "memory");
+    CpuRegisters registers = registers_for(0x0D00);
+    call_interrupt(kDosInterrupt, &registers);
 }
 
 }  // namespace

@@ -259,9 +259,8 @@ class DosManual(unittest.TestCase):
         self.assertIn("Version %s," % VERSION, data.decode("cp437"))
 
     def test_the_memory_the_manuals_ask_for_is_what_the_start_up_checks(self):
-        with open(os.path.join(BUILD, "qmk_com.map")) as f:
-            paragraphs = int(re.search(r"0x([0-9a-f]+)\s+__memory_paragraphs =", f.read()).group(1),
-                             16)
+        with open(os.path.join(BUILD, "qmk_com.need")) as f:
+            paragraphs = int(re.search(r"memory_paragraphs (\d+)", f.read()).group(1))
         kilobytes = round(paragraphs * 16 / 1024)
         manuals = {"QMK.TXT": build_file("QMK.TXT").decode("cp437"),
                    "qmk.1": build_file("qmk.1").decode()}
