@@ -42,6 +42,11 @@ class TestFailure(Exception):
     pass
 
 
+class DosboxScreenshotCrash(TestFailure):
+    """DOSBox itself died in its screenshot code (libpng's "Invalid IHDR data", seen only
+    under heavy load): a fault of the emulator, not of the program under test."""
+
+
 def check(condition, message):
     if not condition:
         raise TestFailure(message)
@@ -292,8 +297,10 @@ class Session:
                             pass
                     before |= set(new)
                     break
-                check(self.scenario.process.poll() is None,
-                      "DOSBox ended while a screenshot was due")
+                if self.scenario.process.poll() is not None:
+                    if "libpng error" in self.scenario.dosbox_log():
+                        raise DosboxScreenshotCrash("DOSBox crashed writing a screenshot")
+                    raise TestFailure("DOSBox ended while a screenshot was due")
                 time.sleep(0.05)
         raise TestFailure("no screenshot within %d s" % timeout)
 
@@ -1759,6 +1766,18 @@ def main():
     parser.add_argument("argument", nargs="?")
     options = parser.parse_args()
     started = time.monotonic()
+    # A run that DOSBox's own screenshot crash cut short is run once more from the start.
+    for attempt in (1, 2):
+        try:
+            return run_command(parser, options, started)
+        except DosboxScreenshotCrash as crash:
+            if attempt == 2:
+                print("FAILED:", crash)
+                return 1
+            print("DOSBox crashed writing a screenshot; the test runs once more")
+
+
+def run_command(parser, options, started):
     try:
         if options.command == "start-up":
             command_start_up(options)
@@ -1786,6 +1805,8 @@ def main():
             command_file_check(options, "no_marker", zip_path=options.argument)
         else:
             parser.error("unknown command " + options.command)
+    except DosboxScreenshotCrash:
+        raise
     except TestFailure as failure:
         print("FAILED:", failure)
         return 1
