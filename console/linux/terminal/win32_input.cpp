@@ -110,17 +110,22 @@ uint8_t modifiers_of(uint32_t state) {
 
 }  // namespace
 
+Win32Key win32_record_key(uint32_t virtual_key, uint32_t scan_code, uint32_t control_state,
+                          bool key_down) {
+    Win32Key key = key_at(scan_code, virtual_key, (control_state & kEnhancedKey) != 0);
+    if (!key.has_event) {
+        return key;
+    }
+    key.event.modifiers = modifiers_of(control_state);
+    key.event.action = key_down ? KeyAction::kPress : KeyAction::kRelease;
+    return key;
+}
+
 Win32Key decode_win32_key(const uint8_t* p, size_t n) {
     uint32_t fields[kWin32FieldCount];
     if (!parse_record(p, n, fields) || fields[kFieldKd] > 1) {
         return Win32Key{};
     }
-    Win32Key key =
-        key_at(fields[kFieldSc], fields[kFieldVk], (fields[kFieldCs] & kEnhancedKey) != 0);
-    if (!key.has_event) {
-        return key;
-    }
-    key.event.modifiers = modifiers_of(fields[kFieldCs]);
-    key.event.action = fields[kFieldKd] == 1 ? KeyAction::kPress : KeyAction::kRelease;
-    return key;
+    return win32_record_key(fields[kFieldVk], fields[kFieldSc], fields[kFieldCs],
+                            fields[kFieldKd] == 1);
 }

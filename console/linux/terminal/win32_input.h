@@ -22,3 +22,10 @@ struct Win32Key {
 // alone, as the PC sees the right Alt key. The character (Uc) and the repeat count (Rc) are not
 // used: the key is its place, and a held key's repeats arrive as records of their own.
 Win32Key decode_win32_key(const uint8_t* p, size_t n);
+
+// The key event of one key record as the console gives it (KEY_EVENT_RECORD's virtual-key
+// code, scan code, control-key state and key-down flag), by the rules above: what
+// decode_win32_key gives for the fields, and what the Windows build reads from
+// ReadConsoleInputW.
+Win32Key win32_record_key(uint32_t virtual_key, uint32_t scan_code, uint32_t control_state,
+                          bool key_down);
