@@ -9,6 +9,7 @@
 #include "runtime/windows/loaded_target.h"
 #include "runtime/windows/standard_streams.h"
 #include "runtime/windows/wide_text.h"
+#include "runtime/windows/write_reasons_windows.h"
 #include "runtime/windows/write_sequence.h"
 
 namespace {
@@ -26,7 +27,9 @@ const char* load_failure_reason = nullptr;
 
 template <typename Result>
 Result load_failed(Result result, DWORD error) {
-    load_failure_reason = error == 0 ? nullptr : system_reason(error);
+    load_failure_reason = error == 0                         ? nullptr
+                          : error == ERROR_SHARING_VIOLATION ? kInUseReason
+                                                             : system_reason(error);
     return result;
 }
 

@@ -11,7 +11,8 @@
 //   3. write "QM.$$$" beside the target, flush it, close it and read it back;
 //   4. make "QM.BK$" the previous file: a hard link, or, where the volume has none, a copy
 //      written, flushed and read back with the previous attributes and times;
-//   5. rename "QM.BK$" over "QM.BAK" (write-through): the backup is the previous file;
+//   5. rename "QM.BK$" over "QM.BAK" (write-through): the backup is the previous file (the
+//      earlier backup is gone from here on, as on a Linux volume that cannot exchange names);
 //   6. ReplaceFileW puts "QM.$$$" in the target's place, keeping the target's attributes,
 //      security descriptor, alternate data streams, creation time and short name. Where the
 //      volume cannot (ReplaceFileW refused as unsupported), "QM.$$$" is given the previous
@@ -301,8 +302,10 @@ WriteReport replace_locked(const uint8_t* image, uint16_t length) {
     if (write_ok(result) && !MoveFileExW(names.swap.c_str(), names.backup.c_str(),
                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         result = failed_with(kWriteRenameFailed, names.backup, GetLastError());
-        DeleteFileW(names.swap.c_str());
     }
+    // Where "QM.BAK" already was a link to the target (a Write ended before its last step),
+    // the rename changes nothing and leaves the swap name.
+    DeleteFileW(names.swap.c_str());
     if (write_ok(result)) {
         result = replace_target(names);
     }
