@@ -129,7 +129,14 @@ void type_key(const BiosKey& key) {
 }
 
 void take_record(const INPUT_RECORD& record) {
-    if (record.EventType == KEY_EVENT) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.wVirtualKeyCode == VK_CANCEL) {
+        // Ctrl+Break: Windows raises CTRL_BREAK_EVENT for it (console_session), wine's
+        // console gives it as this record (at Num Lock's scan code). Either ends the editor
+        // as Esc does, and neither is a key of the PC keyboard.
+        if (record.Event.KeyEvent.bKeyDown) {
+            InterlockedExchange(&console_session.aborting, 1);
+        }
+    } else if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         const Win32Key decoded = win32_record_key(key.wVirtualKeyCode, key.wVirtualScanCode,
                                                   key.dwControlKeyState, key.bKeyDown != 0);

@@ -21,7 +21,21 @@ SHOWN = b"hot-key=Alt+Q\r\ntext=1,14\r\nhighlight=7,0\r\nstatus=4,15\r\n"
 EARLIER_BACKUP = b"the backup of an earlier run"
 
 
-def wine_environment(display=None):
+# The X display of the run's Xvfb, which windows.prefix starts with the wineserver: every wine
+# program of the run, and wine's desktop, use that one display.
+DISPLAY_FILE = PREFIX + ".display"
+
+
+def run_display():
+    try:
+        with open(DISPLAY_FILE) as f:
+            return f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+
+
+def wine_environment():
+    display = run_display()
     env = dict(os.environ)
     env.update({"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "LANG": "C.UTF-8",
                 "LC_ALL": "C.UTF-8", "WINEDLLOVERRIDES": "winemenubuilder.exe,mscoree,mshtml=d"})
