@@ -67,7 +67,7 @@ def patched(image, block):
     return image[:BLOCK_AT] + bytes(block) + image[BLOCK_AT + len(block):]
 
 
-def run_qmk(arguments, cwd, timeout=60):
+def run_qmk(arguments, cwd, timeout=120):
     """qmk.exe with `arguments` under plain wine, standard input closed, output captured
     (a pipe). Returns (status, standard output bytes, standard error text)."""
     result = subprocess.run(["wine", QMK_EXE] + list(arguments), cwd=cwd,

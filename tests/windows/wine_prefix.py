@@ -58,6 +58,10 @@ def main():
         subprocess.run(["wineserver", "-p"], env=env, check=False, timeout=60,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+        # The first program starts wine's services and desktop: done here, not in a test.
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, check=False, timeout=180,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         print("wine prefix ready:", PREFIX)
     else:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
