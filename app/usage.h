@@ -45,3 +45,10 @@ constexpr char kDosUsage[] =
     "QMK edits the hot key and colours of QM.EXE in the current directory.\r\n"
     "Usage: QMK [/? | /SHOW | /SET SETTING...]\r\n"
     "SETTINGs as /SHOW shows: HOT-KEY=Alt+Q TEXT=1,14 HIGHLIGHT=7,0 STATUS=4,15\r\n";
+
+// qmk.exe --help, after kHelpColourText: how a path is written on Windows, and the console.
+const char kWindowsHelpText[] =
+    "\n"
+    "PATH may use \\ or / (C:\\DOS\\QM\\QM.EXE); any folder name works. The editor needs\n"
+    "a console window (cmd, PowerShell or Windows Terminal) of at least 80x25; keys\n"
+    "are read by their place on the keyboard, whatever the layout.\n";

@@ -27,13 +27,6 @@ constexpr char kUsageLine[] = "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n"
 
 constexpr char kVersionLine[] = "qmk " QMK_VERSION "\n";
 
-// What --help adds on Windows, after the lists: how the path may be written, and the console.
-constexpr char kWindowsHelpText[] =
-    "\n"
-    "PATH may use \\ or / (C:\\DOS\\QM\\QM.EXE); any folder name works. The editor needs\n"
-    "a console window (cmd, PowerShell or Windows Terminal) of at least 80x25; keys\n"
-    "are read by their place on the keyboard, whatever the layout.\n";
-
 bool write_output(const char* text) {
     return write_standard(STD_OUTPUT_HANDLE, text);
 }
