@@ -16,7 +16,9 @@
 //   6. ReplaceFileW puts "QM.$$$" in the target's place, keeping the target's attributes,
 //      security descriptor, alternate data streams, creation time and short name. Where the
 //      volume cannot (ReplaceFileW refused as unsupported), "QM.$$$" is given the previous
-//      attributes and creation time and renamed over the target (write-through).
+//      attributes and creation time and renamed over the target (write-through). While
+//      another program has the target open for a moment (another qmk loading it, a virus
+//      scanner), the replacement is refused: it is tried again for up to a second.
 // The backup is made before the target is replaced and not by ReplaceFileW's own backup
 // name: with one, ReplaceFileW renames the target to the backup's name before the new file
 // takes the target's name, and a process ended between the two leaves no "QM.EXE".
@@ -268,22 +270,42 @@ bool replace_unsupported(DWORD error) {
            error == ERROR_DIRECTORY;
 }
 
-// Step 6.
-WriteReport replace_target(const WriteNames& names) {
+// An error that another program's passing look at the file gives (a qmk loading it, a
+// virus scanner): the replacement is tried again for a while.
+bool passing_hold(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION;
+}
+
+// Step 6, one try.
+DWORD try_replace(const WriteNames& names) {
     if (ReplaceFileW(names.target.c_str(), names.temporary.c_str(), nullptr,
                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return write_complete();
+        return 0;
     }
-    DWORD error = GetLastError();
-    if (replace_unsupported(error)) {
-        copy_identity(names.temporary, names.target, false);
-        if (MoveFileExW(names.temporary.c_str(), names.target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return write_complete();
-        }
-        error = GetLastError();
+    const DWORD error = GetLastError();
+    if (!replace_unsupported(error)) {
+        return error;
     }
-    return failed_because(kWriteRenameFailed, names.target, open_reason(error));
+    copy_identity(names.temporary, names.target, false);
+    if (MoveFileExW(names.temporary.c_str(), names.target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return 0;
+    }
+    return GetLastError();
+}
+
+// Step 6: tried for up to a second while another program has a passing hold on the file.
+WriteReport replace_target(const WriteNames& names) {
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 50;
+    DWORD error = try_replace(names);
+    for (int tried = 1; error != 0 && passing_hold(error) && tried < kTries; ++tried) {
+        Sleep(kPauseMs);
+        error = try_replace(names);
+    }
+    return error == 0 ? write_complete()
+                      : failed_because(kWriteRenameFailed, names.target, open_reason(error));
 }
 
 WriteReport replace_locked(const uint8_t* image, uint16_t length) {

@@ -12,8 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_env import (EARLIER_BACKUP, PROBE_EXE, QMK_EXE, WineCase, patched, run_qmk,  # noqa
-                      snapshot, target, wine_environment, windows_path)
+from wine_env import (BLOCK_AT, EARLIER_BACKUP, PROBE_EXE, QMK_EXE, WineCase, patched,  # noqa
+                      run_qmk, snapshot, target, wine_environment, windows_path)
 
 EDIT = ["--set", "hot-key=Alt+X"]  # scan code 2Dh with Alt
 
@@ -94,6 +94,41 @@ class NonAscii(WineCase):
         status, _, errors = run_qmk(["--show", windows_path(missing)], self.root)
         self.assertEqual(status, 1)
         self.assertTrue(errors.startswith("qmk: %s: " % windows_path(missing)), errors)
+
+
+class TwoWriters(WineCase):
+    def test_two_writers_at_once_lose_no_edit(self):
+        """Two qmk.exe --set in one folder at once, ten times: each either writes on top of the
+        other's Write (both edits in QM.EXE) or finds QM.EXE changed and writes nothing."""
+        image = target()
+        edits = {"text=2,3": (0, 0x23), "status=0,7": (2, 0x07)}
+        # The other Write put a new file in QM.EXE's place.
+        changed = ("QM.EXE: changed since it was read, nothing written\r\n"
+                   "QM.EXE: another file now has the name\r\n")
+        seen = set()
+        for _ in range(10):
+            directory = self.directory_with(image)
+            runs = [subprocess.Popen(["wine", QMK_EXE, "--set", edit], cwd=directory,
+                                     env=wine_environment(), stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    for edit in edits]
+            results = [(run.wait(timeout=60), run.stderr.read().decode()) for run in runs]
+            for run in runs:
+                run.stdout.close()
+                run.stderr.close()
+            written = [edit for edit, (status, _) in zip(edits, results) if status == 0]
+            for status, errors in results:
+                self.assertIn((status, errors), [(0, ""), (1, changed)])
+            self.assertTrue(written, results)
+            expected = bytearray(image)
+            for edit in written:
+                offset, value = edits[edit]
+                expected[BLOCK_AT + offset] = value
+            files = snapshot(directory)
+            self.assertEqual(sorted(files), ["QM.BAK", "QM.EXE"])
+            self.assertEqual(files["QM.EXE"], bytes(expected))
+            seen.add(len(written))
+        print("writers that wrote, per round:", sorted(seen), file=sys.stderr)
 
 
 class Kill(WineCase):
