@@ -1,7 +1,7 @@
 # The release: the two manuals made from their sources with the version filled in, what
 # `cmake --install` puts under the prefix, and the packages `cpack` makes from the build
 # directory: qmk_VERSION_amd64.deb, qmk-VERSION-dos.zip and, beside them, qmk.html where the
-# browser build made it.
+# browser build made it and qmk-VERSION-windows.zip where qmk.exe was built.
 #
 # Included by the top CMakeLists.txt after the Linux and the DOS builds are defined.
 
@@ -58,5 +58,11 @@ set(CPACK_QMK_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_QMK_DOS_DIR ${CMAKE_INSTALL_DATADIR}/qmk/dos)
 if(TARGET qmk_web)
   set(CPACK_QMK_WEB_PAGE ${QMK_WEB_PAGE})
+endif()
+# The Windows zip's files (cmake/package/release_page.cmake), where they are built.
+set(CPACK_QMK_WINDOWS_EXE "${QMK_WINDOWS_EXE}")
+if(TARGET qmk_com)
+  set(CPACK_QMK_DOS_COM ${qmk_com_PATH})
+  set(CPACK_QMK_DOS_MANUAL ${QMK_DOS_MANUAL})
 endif()
 include(CPack)

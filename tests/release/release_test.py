@@ -139,6 +139,18 @@ class DebianPackage(InstalledProgram):
         with open(os.path.join(PACKAGES, "qmk.html"), "rb") as released, open(page, "rb") as built:
             self.assertEqual(released.read(), built.read())
 
+    def test_windows_zip_beside_the_dos_zip(self):
+        exe = os.path.join(BUILD, "qmk.exe")
+        if not os.path.exists(exe):
+            self.skipTest("qmk.exe was not built")
+        import zipfile
+        with zipfile.ZipFile(os.path.join(PACKAGES, "qmk-%s-windows.zip" % VERSION)) as z:
+            names = sorted(z.namelist())
+            self.assertEqual(names, ["QMK.COM", "QMK.TXT", "README.md", "WINDOWS.md", "qmk.exe"]
+                             if "QMK.COM" in names else ["README.md", "WINDOWS.md", "qmk.exe"])
+            with open(exe, "rb") as built:
+                self.assertEqual(z.read("qmk.exe"), built.read())
+
     def test_contents_and_control(self):
         listing = run("dpkg-deb", "-c", self.deb)
         self.assertEqual(listing.returncode, 0, listing.stdout)
