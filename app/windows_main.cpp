@@ -12,6 +12,7 @@
 #include "app/help_lists.h"
 #include "app/name_clash.h"
 #include "app/usage.h"
+#include "app/windows_help.h"
 #include "console/session.h"
 #include "editor/settings_text.h"
 #include "runtime/system.h"
@@ -26,13 +27,6 @@ namespace {
 constexpr char kUsageLine[] = "Usage: qmk [-h | -V | DIRECTORY | PATH/QM.EXE]\n";
 
 constexpr char kVersionLine[] = "qmk " QMK_VERSION "\n";
-
-// --help, after kHelpColourText: how a path is written on Windows, and the console.
-constexpr char kWindowsHelpText[] =
-    "\n"
-    "PATH may use \\ or / (C:\\DOS\\QM\\QM.EXE); any folder name works. The editor needs\n"
-    "a console window (cmd, PowerShell or Windows Terminal) of at least 80x25; keys\n"
-    "are read by their place on the keyboard, whatever the layout.\n";
 
 bool write_output(const char* text) {
     return write_standard(STD_OUTPUT_HANDLE, text);

@@ -282,10 +282,13 @@ class DosManual(unittest.TestCase):
                 self.assertEqual(stated, {kilobytes})
 
     def test_every_message_of_the_dos_build(self):
-        # Sources QMK.COM does not have: Linux's, and the refusal of names in two cases.
-        linux_only = ("console/linux/", "runtime/posix/", "app/main.cpp", "app/name_clash.cpp")
+        # Sources QMK.COM does not have: Linux's and Windows's, and the refusal of names in
+        # two cases.
+        not_in_dos = ("console/linux/", "runtime/posix/", "app/main.cpp", "app/name_clash.cpp",
+                      "console/windows/", "runtime/windows/", "app/windows_main.cpp",
+                      "app/help_lists.cpp")
         found = [(path, text) for path, text in messages.program_messages(SOURCE)
-                 if not path.startswith(linux_only) and
+                 if not path.startswith(not_in_dos) and
                  not any(phrase in text for phrase in LINUX_ONLY_FLOW_MESSAGES)]
         text = build_file("QMK.TXT").decode("cp437")
         self.assertEqual(messages.missing_from(found, text), [])

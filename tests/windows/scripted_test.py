@@ -28,7 +28,7 @@ class Scripted(WineCase):
             "echo show=%errorlevel% > status.txt",
             qmk + " --set hot-key=Alt+T 2> refused.txt",
             "echo refused=%errorlevel% >> status.txt",
-            qmk + " --set status=0,7 HOT-KEY=alt+ctrl+f1",
+            qmk + " --set status=0,7 HOT-KEY=alt+ctrl+w",
             "if errorlevel 1 echo set failed >> status.txt",
             "echo set=%errorlevel% >> status.txt",
             qmk + " --show | find \"hot-key\" > piped.txt",
@@ -46,8 +46,8 @@ class Scripted(WineCase):
                                                        b"piped=0"])
         self.assertEqual(files["shown.txt"], SHOWN)
         self.assertEqual(files["refused.txt"], b"ALT T: used to terminate the program\r\n")
-        self.assertEqual(files["piped.txt"], b"hot-key=Ctrl+Alt+F1\r\n")
-        self.assertEqual(files["QM.EXE"], patched(image, [0x1E, 0x70, 0x07, 59, 0x0C]))
+        self.assertEqual(files["piped.txt"], b"hot-key=Ctrl+Alt+W\r\n")
+        self.assertEqual(files["QM.EXE"], patched(image, [0x1E, 0x70, 0x07, 17, 0x0C]))
         self.assertEqual(files["QM.BAK"], image)
 
     def test_set_then_show_through_pipes_and_a_second_set_writes_nothing(self):
