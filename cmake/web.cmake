@@ -45,6 +45,8 @@ set(QMK_WEB_CONSTANTS_SCRIPT ${QMK_WEB_DIR}/constants.js)
 add_executable(make_web_constants tools/make_web_constants.cpp ${QMK_CP437_SOURCE}
   ${PROJECT_SOURCE_DIR}/console/linux/cp437.cpp)
 target_include_directories(make_web_constants PRIVATE ${PROJECT_SOURCE_DIR})
+# The screen's frame and the editor's item table, from the program's own sources.
+target_link_libraries(make_web_constants PRIVATE qmk_core)
 add_custom_command(
   OUTPUT ${QMK_WEB_CONSTANTS_SCRIPT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
@@ -70,6 +72,7 @@ target_include_directories(make_web_font PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
 add_executable(make_web_wasm tools/make_web_wasm.cpp)
 target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(make_web_wasm PRIVATE ZLIB::ZLIB)
 
 set(QMK_WEB_FONT_SOURCE ${QMK_WEB_DIR}/cp437_font.cpp)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)

@@ -1,10 +1,13 @@
 // Writes the browser page's program as a script line `const QmkWasm = "<base64>";` from the
-// WebAssembly file em++ made, so that the page compiles it itself (once, as its script starts)
-// and hands each run's instance of the program its module.
+// WebAssembly file em++ made, compressed in the zlib format (the page inflates it with the
+// browser's DecompressionStream("deflate"): the program takes about half the room), so that
+// the page compiles it itself (once, as its script starts) and hands each run's instance of
+// the program its module.
 //
 //   make_web_wasm OUTPUT WASM
 #include <stdint.h>
 #include <stdio.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -25,14 +28,22 @@ int main(int argc, char** argv) {
         wasm.push_back(uint8_t(byte));
     }
     fclose(in);
+    std::vector<uint8_t> packed(compressBound(uLong(wasm.size())));
+    uLongf packed_size = uLongf(packed.size());
+    if (compress2(packed.data(), &packed_size, wasm.data(), uLong(wasm.size()),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        fprintf(stderr, "make_web_wasm: the program could not be compressed\n");
+        return 1;
+    }
+    packed.resize(packed_size);
     FILE* out = fopen(argv[1], "w");
     if (out == nullptr) {
         perror(argv[1]);
         return 1;
     }
-    fprintf(
-        out,
-        "// The program as WebAssembly (made by tools/make_web_wasm).\nconst QmkWasm = \"%s\";\n",
-        base64(wasm).c_str());
+    fprintf(out,
+            "// The program as WebAssembly in the zlib format (made by tools/make_web_wasm).\n"
+            "const QmkWasm = \"%s\";\n",
+            base64(packed).c_str());
     return fclose(out) == 0 ? 0 : 1;
 }
