@@ -193,11 +193,6 @@ test("a QM.EXE changed, gone to a folder or unreadable since it was read is not 
     else assert.deepEqual(Object.keys(result.files), ["QM.EXE"], what);
   }
 });
-  assert.equal(result.status, 1);
-  assert.equal(result.messages, "QM.EXE: changed since it was read, nothing written\n" +
-                                "QM.EXE: its bytes differ from those loaded\n");
-  assert.deepEqual(result.files, { "QM.EXE": changed });
-});
 
 test("load messages in the words of the other builds, nothing touched", async () => {
   // [files, messages]
