@@ -54,8 +54,9 @@ function prepareHome() {
   });
 }
 
-function start(program, args) {
-  const child = spawn(program, args, { stdio: "ignore" });
+// Starts `program`, its output to the file descriptor `output` (or nowhere).
+function start(program, args, output = "ignore") {
+  const child = spawn(program, args, { stdio: ["ignore", output, output] });
   child.on("error", () => {});
   started.push(child);
   return child;
@@ -82,8 +83,11 @@ function utterances() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// What is said from now until Orca has been quiet for `quietMs` (at most `longestMs`).
-async function heard(action, quietMs = 1500, longestMs = 10000) {
+// What is said from now on, once every one of `expected` (patterns) has been said (or
+// `longestMs` have passed) and then Orca has been quiet for `quietMs`. Orca lags behind the
+// keys on a busy machine: a step waits for its own words, so that none is taken for the
+// next step's.
+async function heard(action, expected, longestMs = 20000, quietMs = 1000) {
   const before = utterances().length;
   await action();
   const start = Date.now();
@@ -91,11 +95,13 @@ async function heard(action, quietMs = 1500, longestMs = 10000) {
   let lastChange = Date.now();
   while (Date.now() - start < longestMs) {
     await sleep(100);
-    const now = utterances().length;
-    if (now !== count) {
-      count = now;
+    const said = utterances();
+    if (said.length !== count) {
+      count = said.length;
       lastChange = Date.now();
-    } else if (Date.now() - lastChange >= quietMs && Date.now() - start >= quietMs) {
+    }
+    const text = said.slice(before).join(" | ");
+    if (expected.every((pattern) => pattern.test(text)) && Date.now() - lastChange >= quietMs) {
       break;
     }
   }
@@ -114,11 +120,15 @@ before(async () => {
   prepareHome();
   display = await startXDisplay();
   start("/usr/libexec/at-spi-bus-launcher", ["--launch-immediately"]);
-  await sleep(1000);
+  await sleep(2000);
   // Orca imports pyatspi, which only Debian's own python has.
-  start("/usr/bin/python3", ["/usr/bin/orca", `--debug-file=${path.join(home, "orca-debug.txt")}`]);
+  const orcaLog = path.join(home, "orca.log");
+  start("/usr/bin/python3", ["/usr/bin/orca", `--debug-file=${path.join(home, "orca-debug.txt")}`],
+        fs.openSync(orcaLog, "w"));
   for (const begun = Date.now(); !utterances().length; await sleep(200)) {
-    if (Date.now() - begun > 60000) throw new Error("Orca said nothing within a minute");
+    if (Date.now() - begun > 120000) {
+      throw new Error(`Orca said nothing within two minutes:\n${fs.readFileSync(orcaLog, "utf8")}`);
+    }
   }
   server = await servePages({ "/": fs.readFileSync(process.env.QMK_WEB_PAGE, "utf8") });
   browser = await puppeteer.launch({
@@ -172,13 +182,15 @@ const Steps = [
 
 test("Orca in Firefox says every step of a session, and no role words", async () => {
   page.on("dialog", (dialog) => dialog.dismiss().catch(() => {}));
+  // The page is read whole on load (Orca's say-all, to the key help at its end); a file
+  // opened while it reads would stop it halfway.
   const loading = await heard(async () => {
     await page.goto(`${server.origin}/`);
     await page.waitForFunction(() => window.qmkPage !== undefined);
-  }, 3000, 30000);
+  }, [/Esc: end, nothing written/], 60000, 2000);
   const transcript = [["page load", loading]];
-  for (const [what, action] of Steps) {
-    transcript.push([what, await heard(action, what === "open QM.EXE" ? 3000 : 1500)]);
+  for (const [what, action, expected] of Steps) {
+    transcript.push([what, await heard(action, expected)]);
   }
   console.log("What Orca said, step by step:");
   for (const [what, said] of transcript) console.log(`  ${what}: ${JSON.stringify(said)}`);
