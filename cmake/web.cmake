@@ -134,6 +134,7 @@ add_custom_command(
 set(QMK_WEB_SCRIPTS
   ${QMK_WEB_CONSTANTS_SCRIPT}
   ${QMK_WEB_WASM_SCRIPT}
+  ${PROJECT_SOURCE_DIR}/web/inflate.js
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js
   ${PROJECT_SOURCE_DIR}/web/reader.js

@@ -1,8 +1,8 @@
-// Writes the browser page's program as a script line `const QmkWasm = "<base64>";` from the
-// WebAssembly file em++ made, compressed in the zlib format (the page inflates it with the
-// browser's DecompressionStream("deflate"): the program takes about half the room), so that
-// the page compiles it itself (once, as its script starts) and hands each run's instance of
-// the program its module.
+// Writes the browser page's program as a script line `const QmkWasm = "<base64>",
+// QmkWasmSize = <bytes>;` from the WebAssembly file em++ made, compressed in the zlib format
+// (web/inflate.js gives it back: the program takes about half the room), so that the page
+// compiles it itself (once, as its script starts) and hands each run's instance of the
+// program its module.
 //
 //   make_web_wasm OUTPUT WASM
 #include <stdint.h>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     fprintf(out,
             "// The program as WebAssembly in the zlib format (made by tools/make_web_wasm).\n"
-            "const QmkWasm = \"%s\";\n",
-            base64(packed).c_str());
+            "const QmkWasm = \"%s\", QmkWasmSize = %lu;\n",
+            base64(packed).c_str(), static_cast<unsigned long>(wasm.size()));
     return fclose(out) == 0 ? 0 : 1;
 }

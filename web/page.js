@@ -26,8 +26,7 @@ function bytesOfBase64(text) {
 
 // The program's module, inflated (it comes in the zlib format) and compiled once, off the
 // page's thread, from the moment the script runs.
-const programModule = new Response(new Blob([bytesOfBase64(QmkWasm)]).stream()
-    .pipeThrough(new DecompressionStream("deflate"))).arrayBuffer().then(WebAssembly.compile);
+const programModule = WebAssembly.compile(inflate(bytesOfBase64(QmkWasm), QmkWasmSize));
 
 // A fresh instance of the program for one run, of the module compiled once; rejects where
 // the module cannot be compiled or instantiated.
@@ -133,15 +132,19 @@ const qmkPage = {
       await loaded;
       programHooks.keyEvents = [];
       this.reader.start();
+      const program = await programMade;
+      const clash = target.clash || {};
+      // The program runs up to its first wait for a key (its first frame drawn) before
+      // ccall returns.
+      const ran = program.ccall("qmk_web_run", "number", ["string", "string"],
+                                [clash.dosName, clash.names], { async: true });
       // The editor's keys come through a focused text entry, where every screen reader
-      // passes the keys on to the page (its focus or forms mode) and says the editor's name.
+      // passes the keys on to the page (its focus or forms mode) and says the editor's name;
+      // focused once the first frame is drawn, which the layout of the entry would delay.
       elements.editor.value = "";
       elements.editor.hidden = elements.rows.hidden = false;
       elements.editor.focus();
-      const program = await programMade;
-      const clash = target.clash || {};
-      status = await program.ccall("qmk_web_run", "number", ["string", "string"],
-                                   [clash.dosName, clash.names], { async: true });
+      status = await ran;
     } catch (error) {
       // A trap or a program that could not be made: the run ends here, and says so.
       programHooks.showMessage(`QMK stopped: ${reasonOf(error)}\n`);
