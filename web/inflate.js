@@ -23,6 +23,8 @@ for (let code = 0, base = 1; code < 30; ++code) {
   InflateDistanceExtra.push(extra);
   base += 1 << extra;
 }
+// The longest codes looked up at once; longer ones are read bit by bit.
+const InflateQuickBits = 10;
 // The order in which a dynamic block gives the code lengths of its code length code.
 const InflateCodeLengthOrder = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
 
@@ -43,12 +45,17 @@ function inflate(data, size) {
     count -= wanted;
     return value;
   };
-  // A canonical Huffman code from the code length of each symbol: how many codes of each
-  // length, and the symbols in code order.
+  // A canonical Huffman code from the code length of each symbol (0: none): how many codes
+  // of each length, the symbols in code order, and for the codes of up to InflateQuickBits
+  // bits a table of every value the next InflateQuickBits bits can hold (the first bit in
+  // bit 0): the symbol whose code those bits begin with, times 16, plus the code's length, or
+  // 0 where the code is longer. Small tables: making a table of every code's full length
+  // (up to 15 bits) took longer than inflating.
   const huffman = (lengths) => {
     const counts = new Uint16Array(16);
     const offsets = new Uint16Array(16);
     const symbols = new Uint16Array(lengths.length);
+    const quick = new Uint16Array(1 << InflateQuickBits);
     for (const length of lengths) ++counts[length];
     counts[0] = 0;
     for (let length = 1; length < 16; ++length) {
@@ -57,15 +64,36 @@ function inflate(data, size) {
     lengths.forEach((length, symbol) => {
       if (length) symbols[offsets[length]++] = symbol;
     });
-    return { counts, symbols };
+    for (let length = 1, code = 0, index = 0; length <= InflateQuickBits; ++length) {
+      for (let n = 0; n < counts[length]; ++n, ++code, ++index) {
+        let reversed = 0;
+        for (let i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+        for (let value = reversed; value < quick.length; value += 1 << length) {
+          quick[value] = (symbols[index] << 4) | length;
+        }
+      }
+      code <<= 1;
+    }
+    return { counts, symbols, quick };
   };
-  const decode = ({ counts, symbols }) => {
+  const decode = ({ counts, symbols, quick }) => {
+    while (count < InflateQuickBits) {
+      buffer |= (data[position++] | 0) << count;
+      count += 8;
+    }
+    const entry = quick[buffer & ((1 << InflateQuickBits) - 1)];
+    if (entry) {
+      buffer >>>= entry & 15;
+      count -= entry & 15;
+      return entry >> 4;
+    }
+    // A longer code, bit by bit.
     let code = 0;
     let first = 0;
     let index = 0;
     for (let length = 1; length < 16; ++length) {
       if (!count) {
-        buffer = data[position++];
+        buffer = data[position++] | 0;
         count = 8;
       }
       code |= buffer & 1;
