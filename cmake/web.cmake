@@ -72,7 +72,6 @@ target_include_directories(make_web_font PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(make_web_font PRIVATE ZLIB::ZLIB)
 add_executable(make_web_wasm tools/make_web_wasm.cpp)
 target_include_directories(make_web_wasm PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(make_web_wasm PRIVATE ZLIB::ZLIB)
 
 set(QMK_WEB_FONT_SOURCE ${QMK_WEB_DIR}/cp437_font.cpp)
 set(QMK_WEB_PROGRAM_SCRIPT ${QMK_WEB_DIR}/program.js)
@@ -134,7 +133,7 @@ add_custom_command(
 set(QMK_WEB_SCRIPTS
   ${QMK_WEB_CONSTANTS_SCRIPT}
   ${QMK_WEB_WASM_SCRIPT}
-  ${PROJECT_SOURCE_DIR}/web/inflate.js
+  ${PROJECT_SOURCE_DIR}/web/unpack.js
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js
   ${PROJECT_SOURCE_DIR}/web/reader.js

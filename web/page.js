@@ -24,11 +24,9 @@ function bytesOfBase64(text) {
   return bytes;
 }
 
-// The program's module, inflated (it comes in the zlib format) and compiled once, off the
-// page's thread. Inflated once the page's script has run: a file opened by then is being
-// read meanwhile.
-const programModule = Promise.resolve()
-    .then(() => WebAssembly.compile(inflate(bytesOfBase64(QmkWasm), QmkWasmSize)));
+// The program's module, unpacked and compiled once (off the page's thread), from the moment
+// the script runs.
+const programModule = WebAssembly.compile(unpack(bytesOfBase64(QmkWasm), QmkWasmSize));
 
 // A fresh instance of the program for one run, of the module compiled once; rejects where
 // the module cannot be compiled or instantiated.
