@@ -1,7 +1,7 @@
 // Writes the browser page's program as a script line `const QmkWasm = "<base64>",
 // QmkWasmSize = <bytes>;` from the WebAssembly file em++ made, packed (so that the page
 // fits its limit: 16 KB of program become about 12 KB) in a byte-aligned LZ77 format that
-// web/unpack.js reads back in about a millisecond, so that the page compiles it itself
+// web/unpack.js reads back in a few milliseconds, so that the page compiles it itself
 // (once, as its script starts) and hands each run's instance of the program its module.
 // Inflating the zlib format in the page, or the browsers' DecompressionStream, held the first
 // frame up by 15-45 ms.
