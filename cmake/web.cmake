@@ -45,6 +45,8 @@ set(QMK_WEB_CONSTANTS_SCRIPT ${QMK_WEB_DIR}/constants.js)
 add_executable(make_web_constants tools/make_web_constants.cpp ${QMK_CP437_SOURCE}
   ${PROJECT_SOURCE_DIR}/console/linux/cp437.cpp)
 target_include_directories(make_web_constants PRIVATE ${PROJECT_SOURCE_DIR})
+# The screen's frame and the editor's item table, from the program's own sources.
+target_link_libraries(make_web_constants PRIVATE qmk_core)
 add_custom_command(
   OUTPUT ${QMK_WEB_CONSTANTS_SCRIPT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QMK_WEB_DIR}
@@ -131,6 +133,7 @@ add_custom_command(
 set(QMK_WEB_SCRIPTS
   ${QMK_WEB_CONSTANTS_SCRIPT}
   ${QMK_WEB_WASM_SCRIPT}
+  ${PROJECT_SOURCE_DIR}/web/unpack.js
   ${PROJECT_SOURCE_DIR}/web/keyboard.js
   ${PROJECT_SOURCE_DIR}/web/screen.js
   ${PROJECT_SOURCE_DIR}/web/reader.js

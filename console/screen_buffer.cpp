@@ -3,21 +3,11 @@
 
 uint8_t screen_buffer[kScreenBytes];
 
-namespace {
-
-// Line characters of a frame, code page 437.
-struct FrameCharacters {
-    uint8_t top_left;
-    uint8_t top_right;
-    uint8_t bottom_left;
-    uint8_t bottom_right;
-    uint8_t vertical;
-    uint8_t horizontal;
-};
-
-//                                          TL    TR    BL    BR    vert  horiz
+//                                     TL    TR    BL    BR    vert  horiz
 const FrameCharacters kSingleLines = {0xDA, 0xBF, 0xC0, 0xD9, 0xB3, 0xC4};
 const FrameCharacters kDoubleLines = {0xC9, 0xBB, 0xC8, 0xBC, 0xBA, 0xCD};
+
+namespace {
 
 void store_cell(int cell, uint8_t character, uint8_t attribute) {
     screen_buffer[cell * 2] = character;

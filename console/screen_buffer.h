@@ -23,6 +23,18 @@ const uint16_t kBlankCell = 0x0720;
 const int kSingleFrame = 1;
 const int kDoubleFrame = 2;
 
+// Line characters of a frame, code page 437: the single and the double style's.
+struct FrameCharacters {
+    uint8_t top_left;
+    uint8_t top_right;
+    uint8_t bottom_left;
+    uint8_t bottom_right;
+    uint8_t vertical;
+    uint8_t horizontal;
+};
+extern const FrameCharacters kSingleLines;
+extern const FrameCharacters kDoubleLines;
+
 // The one ScreenBuffer, owned here for the whole run, in display-memory byte order.
 extern uint8_t screen_buffer[kScreenBytes];
 

@@ -21,6 +21,7 @@
 #include "console/web/browser_key_codes.h"
 #include "console/web/page_keys.h"
 #include "console/web/text_pixels.h"
+#include "editor/tables.h"
 #include "runtime/dos_names.h"
 #include "runtime/system.h"
 #include "runtime/write_reasons.h"
@@ -56,8 +57,11 @@ static_assert(sizeof kWriteFailures / sizeof kWriteFailures[0] == kWriteFailureC
 
 // The reasons web/files.js gives itself.
 constexpr NamedText kPageReasons[] = {
-    QMK_NAMED_TEXT(kGoneReason),         QMK_NAMED_TEXT(kNotAFileReason),
-    QMK_NAMED_TEXT(kOtherBytesReason),   QMK_NAMED_TEXT(kReadBackDiffersReason),
+    QMK_NAMED_TEXT(kGoneReason),
+    QMK_NAMED_TEXT(kNotAFileReason),
+    QMK_NAMED_TEXT(kOtherFileReason),
+    QMK_NAMED_TEXT(kOtherBytesReason),
+    QMK_NAMED_TEXT(kReadBackDiffersReason),
     QMK_NAMED_TEXT(kSeveralNamesReason),
 };
 
@@ -90,6 +94,51 @@ constexpr NamedText kTexts[] = {
     QMK_NAMED_TEXT(kBackupName),
     QMK_NAMED_TEXT(kNameListSeparator),
 };
+
+// ---- The screen as the page draws and reads it: its pixel and byte sizes, the frame's line
+// characters (read as blanks), the rows of the editor's items (the rows a listener is given).
+constexpr Named kScreenNumbers[] = {
+    QMK_NAMED(kScreenPixelWidth),
+    QMK_NAMED(kScreenPixelHeight),
+    QMK_NAMED(kScreenBytes),
+};
+
+// The line characters of both frame styles as one string of code page 437 codes.
+std::string js_frame_codes() {
+    const FrameCharacters* const styles[] = {&kSingleLines, &kDoubleLines};
+    std::string js = "\"";
+    char code[8];
+    for (const FrameCharacters* lines : styles) {
+        const uint8_t codes[] = {lines->top_left,     lines->top_right, lines->bottom_left,
+                                 lines->bottom_right, lines->vertical,  lines->horizontal};
+        for (const uint8_t c : codes) {
+            snprintf(code, sizeof code, "\\x%02X", c);
+            js += code;
+        }
+    }
+    return js + "\"";
+}
+
+// The screen rows of the Old Hot Key, the New Hot Key and the colour items, in the item
+// table's order.
+std::string js_item_rows() {
+    std::string js = "[";
+    for (int item = kOldHotKeyItem; item <= kLastColourItem; ++item) {
+        js += std::to_string(ItemTable[item].row) + (item < kLastColourItem ? "," : "]");
+    }
+    return js;
+}
+
+// The page-side block of constants, one line each.
+std::string js_screen_facts() {
+    std::string js = "const";
+    for (const Named& number : kScreenNumbers) {
+        js += " " + std::string(number.name + 1) + " = " + std::to_string(number.value) + ",";
+    }
+    js += " FrameCodes = " + js_frame_codes() + ", ItemRows = " + js_item_rows() + ";\n";
+    return js;
+}
+// ---- end of the screen's facts
 
 // `name` without `family` before it (after any "Type::") and `ending` after it; the first
 // letter lower case for a member of an object.
@@ -184,6 +233,7 @@ int main(int argc, char** argv) {
     }
     js.back() = '}';
     js += ";\n";
+    js += js_screen_facts();
     FILE* out = fopen(argv[1], "w");
     if (out == nullptr) {
         perror(argv[1]);

@@ -139,15 +139,21 @@ class FolderTarget extends LoadedTarget {
     if (names instanceof Error) {
       return failed(WriteFailure.cantOpenFile, this.targetName, reasonOf(names));
     }
+    // The target as it is now: gone, under several names, another file of its name, no
+    // longer a file (a folder in its place), or unreadable (a failed read, not a change).
     const targets = names[TargetName];
-    if (targets.length !== 1 || targets[0].name !== this.targetName || targets[0].kind !== "file") {
+    if (targets.length !== 1 || targets[0].name !== this.targetName) {
       return failed(WriteFailure.changed, this.targetName,
-                    targets.length > 1 ? Reasons.severalNames : Reasons.gone);
+                    targets.length > 1 ? Reasons.severalNames
+                        : targets.length ? Reasons.otherFile : Reasons.gone);
     }
     const target = targets[0];
+    if (target.kind !== "file") {
+      return failed(WriteFailure.changed, this.targetName, Reasons.notAFile);
+    }
     const previous = await readAll(target).catch((error) => error);
     if (previous instanceof Error) {
-      return failed(WriteFailure.changed, this.targetName, reasonOf(previous));
+      return failed(WriteFailure.cantOpenFile, this.targetName, reasonOf(previous));
     }
     if (!sameBytes(previous, this.content)) {
       return failed(WriteFailure.changed, this.targetName, Reasons.otherBytes);

@@ -2,7 +2,7 @@
 // one run of the program for each opened target (a fresh instance of createQmk, the
 // program built from the C++ sources), the hooks the program calls (screen, keys, speaker,
 // the target, messages), full screen with the keyboard lock, and what the page says when a
-// run ends. window.qmkPage is the same interface for the tests.
+// run ends. window.qmkPage, the page's controller, is the tests' interface too.
 
 const KeptKeysNote =
   "Outside full screen the browser keeps some keys for itself (Ctrl+W, Ctrl+T, Ctrl+N, " +
@@ -24,8 +24,9 @@ function bytesOfBase64(text) {
   return bytes;
 }
 
-// The program's module, compiled once, off the page's thread, from the moment the script runs.
-const programModule = WebAssembly.compile(bytesOfBase64(QmkWasm));
+// The program's module, unpacked and compiled once (off the page's thread), from the moment
+// the script runs.
+const programModule = WebAssembly.compile(unpack(bytesOfBase64(QmkWasm), QmkWasmSize));
 
 // A fresh instance of the program for one run, of the module compiled once; rejects where
 // the module cannot be compiled or instantiated.
@@ -46,24 +47,59 @@ function makeProgram(page) {
 // own instance cannot be called while it waits for the page.
 const namesProgram = makeProgram({});
 
+// The hooks the program calls (console/web, runtime/web, as Module.page): the screen, the
+// key events, the speaker, the target and the messages. One object for every run.
+const programHooks = {
+  target: null,  // the run's target (web/files.js)
+  keyEvents: [],  // packed key events (and LostKeyboard) not yet taken by the program
+  wakeProgram: null,  // resolves the program's wait for a key event
+  waitingForKey: false,  // the program is waiting for a key event
+
+  drawScreen(cells, pixels, palette) {
+    qmkPage.screen.draw(cells, pixels, palette);
+    qmkPage.reader.changed();
+  },
+  placeCursor(row, column) { qmkPage.screen.placeCursor(row, column); qmkPage.reader.changed(); },
+  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : NoKeyEvent; },
+  keyEventArrival() {
+    if (this.keyEvents.length) return Promise.resolve();
+    this.waitingForKey = true;
+    return new Promise((resolve) => { this.wakeProgram = resolve; });
+  },
+  speakerSet(hertz, atMicroseconds) { qmkPage.speaker.set(hertz, atMicroseconds); },
+  speakerWait(untilMicroseconds) { return qmkPage.speaker.wait(untilMicroseconds); },
+  showMessage(text) { elements.messages.textContent += text; },
+
+  // Hands the program a packed key event (or LostKeyboard) and wakes its wait for one.
+  giveKeyEvent(packed) {
+    this.keyEvents.push(packed);
+    const wake = this.wakeProgram;
+    this.wakeProgram = null;
+    this.waitingForKey = false;
+    if (wake) wake();
+  },
+};
+
+// The page's controller: the runs, the browser's keyboard while one goes on, and the
+// interface of the tests (window.qmkPage).
 const qmkPage = {
+  hooks: programHooks,
   screen: null,
   // The screen for a screen reader (a ScreenReading).
   reader: null,
   speaker: new Speaker(),
-  keyEvents: [],  // packed key events (and LostKeyboard) not yet taken by the program
-  wakeProgram: null,  // resolves the program's wait for a key event
   running: false,
-  waitingForKey: false,  // the program is waiting for a key event (for the tests)
-  target: null,
   lastStatus: null,
 
-  // Opens a folder handle (FileSystemDirectoryHandle) and runs the editor on its QM.EXE.
+  // Whether the program is waiting for a key event (for the tests).
+  get waitingForKey() { return programHooks.waitingForKey; },
+
+  // Opens a folder handle (FileSystemDirectoryHandle) and runs the editor on its target.
   openFolder(directory) {
     return this.run(new FolderTarget(directory));
   },
 
-  // Opens QM.EXE as a File; the Write downloads.
+  // Opens the target as a File; the Write downloads.
   openFile(file) {
     return this.run(new FileTarget(file, offerDownload));
   },
@@ -79,12 +115,12 @@ const qmkPage = {
       return null;
     }
     this.running = true;
-    this.target = target;
+    programHooks.target = target;
     this.lastStatus = null;
     // The file is read, and the run's instance of the program made, while the page lays
     // itself out: the first frame waits for the slower of the two, not for their sum.
     const loaded = target.load(namesProgram);
-    const programMade = makeProgram(this);
+    const programMade = makeProgram(programHooks);
     elements.messages.textContent = "";
     for (const link of elements.saveLinks.querySelectorAll("a")) URL.revokeObjectURL(link.href);
     elements.saveLinks.textContent = "";
@@ -94,19 +130,28 @@ const qmkPage = {
     let status = 1;
     try {
       await loaded;
-      this.keyEvents = [];
-      elements.canvas.focus();
+      programHooks.keyEvents = [];
+      this.reader.start();
       const program = await programMade;
       const clash = target.clash || {};
-      status = await program.ccall("qmk_web_run", "number", ["string", "string"],
-                                   [clash.dosName, clash.names], { async: true });
+      // The program runs up to its first wait for a key (its first frame drawn) before
+      // ccall returns.
+      const ran = program.ccall("qmk_web_run", "number", ["string", "string"],
+                                [clash.dosName, clash.names], { async: true });
+      // The editor's keys come through a focused text entry, where every screen reader
+      // passes the keys on to the page (its focus or forms mode) and says the editor's name;
+      // focused once the first frame is drawn, which the layout of the entry would delay.
+      elements.editor.value = "";
+      elements.editor.hidden = elements.rows.hidden = false;
+      elements.editor.focus();
+      status = await ran;
     } catch (error) {
       // A trap or a program that could not be made: the run ends here, and says so.
-      this.showMessage(`QMK stopped: ${reasonOf(error)}\n`);
+      programHooks.showMessage(`QMK stopped: ${reasonOf(error)}\n`);
       status = 1;
     }
-    this.wakeProgram = null;
-    this.waitingForKey = false;
+    programHooks.wakeProgram = null;
+    programHooks.waitingForKey = false;
     this.screen.showCursor(false);
     this.running = false;
     this.lastStatus = status;
@@ -114,49 +159,30 @@ const qmkPage = {
     return status;
   },
 
-  // Hooks of the program (console/web, runtime/web).
-  drawScreen(cells, pixels, palette) {
-    this.screen.draw(cells, pixels, palette);
-    this.reader.changed();
-  },
-  placeCursor(row, column) { this.screen.placeCursor(row, column); this.reader.changed(); },
-  takeKeyEvent() { return this.keyEvents.length ? this.keyEvents.shift() : NoKeyEvent; },
-  keyEventArrival() {
-    if (this.keyEvents.length) return Promise.resolve();
-    this.waitingForKey = true;
-    return new Promise((resolve) => { this.wakeProgram = resolve; });
-  },
-  speakerSet(hertz, atMicroseconds) { this.speaker.set(hertz, atMicroseconds); },
-  speakerWait(untilMicroseconds) { return this.speaker.wait(untilMicroseconds); },
-  showMessage(text) { elements.messages.textContent += text; },
-
-  // Takes a keydown or keyup while the program runs; the browser does nothing else with it.
-  takeKey(event) {
+  // A keydown or keyup of the browser while the program runs: the program's key event, and
+  // the browser does nothing else with it.
+  takeBrowserKey(event) {
     if (!this.running) {
       return;
     }
     event.preventDefault();
     const keyEvent = keyEventOf(event);
-    if (keyEvent) {
-      this.keyEvents.push(packKeyEvent(keyEvent));
-      const wake = this.wakeProgram;
-      this.wakeProgram = null;
-      this.waitingForKey = false;
-      if (wake) wake();
-    }
+    if (keyEvent) programHooks.giveKeyEvent(packKeyEvent(keyEvent));
   },
 
   // The page lost the keyboard: the keys held now are released where the program cannot see.
   loseKeyboard() {
-    if (this.running) this.keyEvents.push(LostKeyboard);
+    if (this.running) programHooks.keyEvents.push(LostKeyboard);
   },
 };
 
-// What the page says once a run has ended, and the way to open another file.
+// What the page says once a run has ended, and the way to open another file. A listener
+// hears the messages and the ending, one sentence each.
 function showEnding(target, status) {
   let text;
+  let links = "";
   if (status !== 0) {
-    text = "QMK ended with the message above; QM.EXE is as it was unless the message says otherwise.";
+    text = `QMK ended; ${TargetName} is as it was unless the message says otherwise.`;
   } else if (!target.written) {
     text = "Ended with Esc: nothing was written.";
   } else if (target.written.folder) {
@@ -167,13 +193,18 @@ function showEnding(target, status) {
            `${target.written.target} and the previous file as ${target.written.backup} in ` +
            `${target.place()} (a browser that already had a file of that name may have added a ` +
            `number to it), then copy both into the folder that holds Quillmar, replacing the ` +
-           `QM.EXE there. Save a missing one again here:`;
+           `${TargetName} there. Save a missing one again here:`;
+    links = ` ${[...elements.saveLinks.querySelectorAll("a")].map((a) => a.textContent).join(", ")}.`;
   }
   elements.endingText.textContent = text;
   elements.ending.hidden = false;
   elements.opening.hidden = false;
-  qmkPage.reader.say(elements.messages.textContent + text);
+  const sentences = elements.messages.textContent.split("\n").filter(Boolean)
+      .map((line) => (/[.!?]$/.test(line) ? line : `${line}.`));
+  qmkPage.reader.say([...sentences, text + links].join(" "));
   elements.opening.querySelector("button:not([hidden])").focus();
+  // Between runs the editor and its items are no part of the page.
+  elements.editor.hidden = elements.rows.hidden = true;
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   }
@@ -230,7 +261,7 @@ function fitScreen() {
 
 function startPage() {
   for (const id of ["header", "canvas", "messages", "ending", "endingText", "opening",
-                    "saveLinks", "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys",
+                    "saveLinks", "openFolder", "openFile", "fileInput", "fullScreen", "keptKeys", "editor",
                     "rows", "said", "alert"]) {
     elements[id] = document.getElementById(id);
   }
@@ -254,8 +285,15 @@ function startPage() {
     elements.keptKeys.hidden = Boolean(document.fullscreenElement);
     fitScreen();
   });
-  window.addEventListener("keydown", (event) => qmkPage.takeKey(event));
-  window.addEventListener("keyup", (event) => qmkPage.takeKey(event));
+  window.addEventListener("keydown", (event) => qmkPage.takeBrowserKey(event));
+  window.addEventListener("keyup", (event) => qmkPage.takeBrowserKey(event));
+  // A click on the screen gives the editor the keys again.
+  elements.canvas.addEventListener("mousedown", (event) => {
+    if (qmkPage.running) {
+      event.preventDefault();
+      elements.editor.focus();
+    }
+  });
   window.addEventListener("blur", () => qmkPage.loseKeyboard());
   window.addEventListener("resize", fitScreen);
   document.addEventListener("dragover", (event) => event.preventDefault());

@@ -3,8 +3,8 @@
 // as they are, the blinking underline cursor drawn over them, and the whole picture scaled
 // by whole device pixels to the window. Owns the canvas; draws only what it is handed.
 
-// ScreenColumns, ScreenRows, CellPixelWidth and CellPixelHeight are the program's (the
-// constants made from its headers).
+// ScreenColumns, ScreenRows, CellPixelWidth, CellPixelHeight, ScreenPixelWidth,
+// ScreenPixelHeight and ScreenBytes are the program's (the constants made from its headers).
 const CursorFirstLine = 14;  // pixel rows 14-15 of the cell, as the PC's text cursor
 const CursorLines = 2;
 const CursorBlinkMs = 267;  // half of the VGA cursor's blink period (32 frames at 60 Hz)
@@ -13,13 +13,13 @@ class TextScreen {
   // `canvas` is drawn at 720x400 pixels.
   constructor(canvas) {
     this.canvas = canvas;
-    this.canvas.width = ScreenColumns * CellPixelWidth;
-    this.canvas.height = ScreenRows * CellPixelHeight;
+    this.canvas.width = ScreenPixelWidth;
+    this.canvas.height = ScreenPixelHeight;
     // Opaque, so it starts black: a PC's blank screen until the first draw, at no cost.
     this.context = canvas.getContext("2d", { alpha: false });
     this.image = null;  // the last screen's pixels
     this.palette = null;  // the 16 colours as RGBA words, for the cursor
-    this.cells = new Uint8Array(ScreenColumns * ScreenRows * 2);
+    this.cells = new Uint8Array(ScreenBytes);
     this.cursor = { row: 0, column: 0, shown: false, visible: true };
     this.blinkTimer = 0;
   }
@@ -102,8 +102,4 @@ class TextScreen {
                                 CursorLines);
     }
   }
-}
-
-if (typeof module === "object") {
-  module.exports = { TextScreen };
 }

@@ -60,7 +60,3 @@ class Speaker {
     }
   }
 }
-
-if (typeof module === "object") {
-  module.exports = { Speaker };
-}

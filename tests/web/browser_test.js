@@ -161,16 +161,37 @@ test("names in any case: the backup takes the case of QM.EXE, or of the one ther
   }
 });
 
-test("a QM.EXE changed since it was read is not replaced", async () => {
+test("a QM.EXE changed, gone to a folder or unreadable since it was read is not replaced", async () => {
   const changed = makeTarget([0x07, 0x70, 0x70, 0x10, 0x08]);
-  const result = await runWith("changed", async () => {
-    await qmk.changeFile("changed", "QM.EXE", changed);
-    await qmk.press("F10");
-  });
-  assert.equal(result.status, 1);
-  assert.equal(result.messages, "QM.EXE: changed since it was read, nothing written\n" +
-                                "QM.EXE: its bytes differ from those loaded\n");
-  assert.deepEqual(result.files, { "QM.EXE": changed });
+  // [what, the change made once the editor shows, messages, the folder's files after]
+  const cases = [
+    ["other bytes", () => qmk.changeFile("changed", "QM.EXE", changed),
+     "QM.EXE: changed since it was read, nothing written\n" +
+     "QM.EXE: its bytes differ from those loaded\n", { "QM.EXE": changed }],
+    ["a folder in its place", () => qmk.page.evaluate(async () => {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle("changed");
+      await folder.removeEntry("QM.EXE");
+      await folder.getDirectoryHandle("QM.EXE", { create: true });
+    }), "QM.EXE: changed since it was read, nothing written\nQM.EXE: not a file\n", {}],
+    ["its reading fails", () => qmk.page.evaluate(() => {
+      const proto = FileSystemFileHandle.prototype;
+      const getFile = proto.getFile;
+      proto.getFile = function () {
+        proto.getFile = getFile;
+        return Promise.reject(new Error("unreadable (by the test)"));
+      };
+    }), "QM.EXE: can't open the file\nQM.EXE: unreadable (by the test)\n", null],
+  ];
+  for (const [what, change, messages, files] of cases) {
+    const result = await runWith("changed", async () => {
+      await change();
+      await qmk.press("F10");
+    });
+    assert.equal(result.status, 1, what);
+    assert.equal(result.messages, messages, what);
+    if (files) assert.deepEqual(result.files, files, what);
+    else assert.deepEqual(Object.keys(result.files), ["QM.EXE"], what);
+  }
 });
 
 test("load messages in the words of the other builds, nothing touched", async () => {
@@ -190,7 +211,7 @@ test("load messages in the words of the other builds, nothing touched", async ()
     const result = await qmk.ended();
     assert.equal(result.status, 1, messages);
     assert.equal(result.messages, messages);
-    assert.match(result.ending, /ended with the message above/);
+    assert.match(result.ending, /QMK ended; QM\.EXE is as it was unless the message says otherwise\./);
   }
   const big = await runWith("big", () => qmk.press("Escape"),
                             { "QM.EXE": makeTarget(DemoSettings, 20000) });
@@ -237,10 +258,10 @@ test("a run that fails ends with the failure said, and the next file opens and r
   // [what, the failure brought about before the run (or once the editor shows), messages]
   const cases = [
     ["a trap in the program", null, () => qmk.page.evaluate(() => {
-      const page = window.qmkPage;
-      const placeCursor = page.placeCursor;
-      page.placeCursor = () => {
-        page.placeCursor = placeCursor;
+      const hooks = window.qmkPage.hooks;
+      const placeCursor = hooks.placeCursor;
+      hooks.placeCursor = () => {
+        hooks.placeCursor = placeCursor;
         throw new WebAssembly.RuntimeError("unreachable (by the test)");
       };
     }), "QMK stopped: unreachable (by the test)\n"],
@@ -263,7 +284,7 @@ test("a run that fails ends with the failure said, and the next file opens and r
     const failed = await qmk.ended();
     assert.equal(failed.status, 1, what);
     assert.equal(failed.messages, messages, what);
-    assert.match(failed.ending, /ended with the message above/, what);
+    assert.match(failed.ending, /QMK ended; QM\.EXE is as it was unless the message says otherwise\./, what);
     const next = await runWith("after", () => qmk.press("Escape"));
     assert.equal(next.status, 0, what);
     assert.match(next.ending, /Esc: nothing was written/, what);

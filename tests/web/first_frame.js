@@ -46,8 +46,8 @@ function openAtStart(open) {
     get() { return made; },
     set(page) {
       made = page;
-      const draw = page.drawScreen.bind(page);
-      page.drawScreen = (...screen) => {
+      const draw = page.hooks.drawScreen.bind(page.hooks);
+      page.hooks.drawScreen = (...screen) => {
         draw(...screen);
         if (window.firstFrameMs === undefined) window.firstFrameMs = performance.now();
       };

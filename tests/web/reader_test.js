@@ -1,8 +1,10 @@
 // qmk.html as a screen reader gets it, in headless Chromium: the accessibility tree of CDP
-// (Accessibility.getFullAXTree), the same tree assistive technology is given. The screen's 25
-// rows as text, the editor named, described and focused while it runs; the live regions
-// saying the item at Up and Down, a changed colour, a captured hot key, a refusal at once,
-// the load messages and the ending; and the page used with the keyboard alone.
+// (Accessibility.getFullAXTree), the same tree assistive technology is given. The editor's
+// items as text with their colours' names, the current one marked; the editor a named,
+// described text entry focused while it runs, and no role without content; the live regions
+// saying the item at Up and Down, a changed colour with its pair, a captured hot key, a
+// refusal at once, the load messages and the ending; and the page used with the keyboard
+// alone. (web.listen hears the same page through Orca in Firefox.)
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -26,8 +28,9 @@ after(async () => {
   if (opened) await opened.close();
 });
 
-// The page as assistive technology gets it: the editor's node, the rows' texts, what the
-// polite and the assertive live regions say, and the focused node.
+// The page as assistive technology gets it: the editor's node, the items' texts and the
+// current one, what the polite and the assertive live regions say, the focused node, and the
+// roles shown.
 async function readerView() {
   const { nodes } = await qmk.session.send("Accessibility.getFullAXTree");
   const byId = new Map(nodes.map((node) => [node.nodeId, node]));
@@ -40,20 +43,25 @@ async function readerView() {
       : (node.childIds || []).map((id) => text(byId.get(id))).join(""));
   const shown = nodes.filter((node) => !node.ignored);
   const list = shown.find((node) => value(node, "role") === "list");
+  const items = list ? list.childIds.map((id) => byId.get(id))
+      .filter((node) => value(node, "role") === "listitem") : [];
   const liveRegion = (politeness) => {
     const region = shown.find((node) => property(node, "live") === politeness &&
-                                        ["status", "alert"].includes(value(node, "role")));
+                                        ["paragraph", "alert"].includes(value(node, "role")));
     return region && text(region);
   };
   const focused = shown.find((node) => property(node, "focused") && value(node, "role") !== "RootWebArea");
-  const editor = shown.find((node) => value(node, "role") === "application");
+  const editor = shown.find((node) => value(node, "name") === "QMK editor");
+  const current = await qmk.page.$$eval("#rows li", (entries) =>
+      entries.filter((entry) => entry.getAttribute("aria-current") === "true").map((e) => e.textContent));
   return {
-    editor: editor && { name: value(editor, "name"), description: value(editor, "description") },
-    rows: list ? list.childIds.map((id) => byId.get(id))
-        .filter((node) => value(node, "role") === "listitem").map(text) : [],
+    editor: editor && { role: value(editor, "role"), description: value(editor, "description") },
+    rows: items.map(text),
+    current,
     polite: liveRegion("polite"),
     assertive: liveRegion("assertive"),
     focused: focused && { role: value(focused, "role"), name: value(focused, "name") },
+    roles: shown.map((node) => ({ role: value(node, "role"), text: text(node) })),
   };
 }
 
@@ -72,63 +80,57 @@ async function waitForView(check, what) {
 const saysPolitely = (text) => waitForView((view) => view.polite === text.replace(/\s+/g, " ").trim(),
                                            `polite "${text}"`);
 
-// The demo's screen as read (colours 1E 70 4F, hot key Alt+Q): the frame left out, the blanks
-// between fields as one, the arrows as Unicode's.
-const DemoRows = [
-  "", "", "", "", "", "",
+// The demo's items as read (colours 1E 70 4F, hot key Alt+Q): each up to its value, the
+// sample text left out, a colour with its name.
+const DemoItems = [
   "Old Hot Key: (Alt) Q",
   "New Hot Key:",
-  "Background Text: 1",
-  "Foreground Text: 14",
-  "Background Highlight: 7 Text Text Text Text",
-  "Foreground Highlight: 0 Text <HighLight> Text",
-  "Background Status: 4 Text Text Text Text",
-  "Foreground Status: 15 Status",
-  "", "", "",
-  "ESC: Abort F10: Write \u2191/\u2193-Scroll +/-/Space-Change Color",
-  "(Note: Use 0 7 7 0 7 0 With LCD or B/W with Color Card)",
-  /^QMK: Change Hot Key for Quillmar Version [0-9.]+ by the QMK developers$/,
-  "", "", "", "", "",
+  "Background Text: 1, blue",
+  "Foreground Text: 14, yellow",
+  "Background Highlight: 7, light grey",
+  "Foreground Highlight: 0, black",
+  "Background Status: 4, red",
+  "Foreground Status: 15, white",
 ];
 
-function assertRows(rows, expected, what) {
-  assert.equal(rows.length, 25, what);
-  rows.forEach((row, index) => {
-    const wanted = expected[index];
-    if (wanted instanceof RegExp) {
-      assert.match(row, wanted, `${what}: row ${index}`);
-    } else {
-      assert.equal(row, wanted, `${what}: row ${index}`);
-    }
-  });
-}
-
-test("the screen as 25 rows of text beside the canvas; the editor named, described, focused", async () => {
+test("the items as text beside the canvas, the current one marked; the editor a named, focused entry", async () => {
   await qmk.openFolder("rows", { "QM.EXE": makeTarget() });
   await qmk.waitForScreen("Old Hot Key");
-  const view = await waitForView((v) => v.rows.includes("Old Hot Key: (Alt) Q"), "the rows");
-  assertRows(view.rows.map((row) => row.replace(/ {2,}/g, " ")), DemoRows, "the first screen");
-  // The page reads ASCII, the frame and the two arrows: a code beyond them would be misread.
-  for (const row of view.rows) assert.match(row, /^[\x20-\x7E\u2191\u2193]*$/);
-  assert.equal(view.editor.name, "QMK editor");
-  assert.match(view.editor.description, /Up, Down.*F10: write.*Esc/);
-  assert.deepEqual(view.focused, { role: "application", name: "QMK editor" });
-  assert.equal(view.polite, "New Hot Key:", "the current item said at the start");
+  const view = await waitForView((v) => v.rows.length && v.polite, "the items");
+  assert.deepEqual(view.rows, DemoItems);
+  assert.deepEqual(view.current, ["New Hot Key:"]);
+  assert.deepEqual(view.focused, { role: "textbox", name: "QMK editor" });
+  assert.match(view.editor.description, /Up, Down.*main keyboard.*keypad plus.*F10: write.*Esc/);
+  assert.equal(view.polite, "Old Hot Key: (Alt) Q. New Hot Key:", "the entry says both hot keys");
+  // No role that a screen reader says as a word of its own ("embedded", "statusbar").
+  const roles = view.roles.map(({ role }) => role);
+  for (const noisy of ["application", "Canvas", "embedded", "status"]) {
+    assert.ok(!roles.includes(noisy), `role ${noisy}`);
+  }
+  await qmk.press("ArrowDown");
+  assert.deepEqual((await waitForView((v) => v.polite === DemoItems[2], "Down")).current,
+                   [DemoItems[2]]);
   await qmk.press("Escape");
   await qmk.ended();
+  const after = await readerView();
+  assert.equal(after.rows.length, 0, "no items between runs");
+  assert.equal(after.editor, undefined, "no editor between runs");
 });
 
 test("said: the item at Up and Down, a colour, a hot key; a refusal at once; the ending", async () => {
   await qmk.openFolder("said", { "QM.EXE": makeTarget() });
   await qmk.waitForScreen("Old Hot Key");
-  await saysPolitely("New Hot Key:");
+  await saysPolitely("Old Hot Key: (Alt) Q. New Hot Key:");
   // [keys, what is then said politely]
   const steps = [
-    [["ArrowUp"], "Foreground Status: 15"],
+    [["ArrowUp"], "Foreground Status: 15, white"],
     [["ArrowDown"], "New Hot Key:"],
-    [["ArrowDown"], "Background Text: 1"],
-    [["Equal"], "Background Text: 2"],
-    [["Space"], "Background Text: 10"],
+    [["ArrowDown"], "Background Text: 1, blue"],
+    [["Equal"], "Background Text: 2, green; text: yellow on green"],
+    [["Space"], "Background Text: 10, light green; text: yellow on light green"],
+    [["ArrowDown"], "Foreground Text: 14, yellow"],
+    [["Minus"], "Foreground Text: 13, light magenta; text: light magenta on light green"],
+    [["ArrowUp"], "Background Text: 10, light green"],
     [["ArrowUp"], "New Hot Key:"],
     [["AltLeft", "KeyQ"], "New Hot Key: (Alt) Q"],
     [["ControlLeft", "AltLeft", "KeyX"], "New Hot Key: (Ctrl)(Alt) X"],
@@ -140,10 +142,9 @@ test("said: the item at Up and Down, a colour, a hot key; a refusal at once; the
   }
   const refusal = "ALT T: used to terminate the program -- Hit any key to resume";
   await qmk.press("F10");
-  const refused = await waitForView((v) => v.assertive === refusal, "the refusal said at once");
-  assert.equal(refused.rows[15], refusal, "the refusal in the rows");
+  await waitForView((v) => v.assertive === refusal, "the refusal said at once");
   await qmk.press("Space");
-  const resumed = await waitForView((v) => v.assertive === "" && v.rows[15] === "", "refusal gone");
+  const resumed = await waitForView((v) => v.assertive === "", "refusal gone");
   assert.equal(resumed.polite, "New Hot Key: (Alt) T");
   // The same refusal again is said again.
   await qmk.press("F10");
@@ -168,7 +169,9 @@ test("said: the load messages and the ending", async () => {
   for (const [files, messages] of cases) {
     await qmk.openFolder("load", files);
     const { ending } = await qmk.ended();
-    const view = await saysPolitely(messages + ending);
+    // One sentence for each message, then the ending.
+    const view = await saysPolitely(messages.replace(/\n/g, ". ") + ending);
+    assert.doesNotMatch(ending, /above/);
     assert.equal(view.focused.role, "button", messages);
   }
 });
@@ -198,7 +201,7 @@ test("the keyboard alone: every control reached with Tab, QM.EXE opened, the run
     const [chooser] = await Promise.all([page.page.waitForFileChooser(), page.page.keyboard.press("Enter")]);
     await chooser.accept([chosen]);
     await page.waitForScreen("Old Hot Key");
-    assert.equal(await focusedId(), "canvas", "the editor focused while it runs");
+    assert.equal(await focusedId(), "editor", "the editor focused while it runs");
     await page.press("Escape");
     await page.page.waitForFunction(() => !window.qmkPage.running);
     assert.equal(await focusedId(), "openFolder", "focus back on the first of the buttons");
