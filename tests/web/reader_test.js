@@ -198,7 +198,19 @@ test("the keyboard alone: every control reached with Tab, QM.EXE opened, the run
     assert.equal(await focusedId(), "openFile");
     const chosen = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "qmk-reader-")), "QM.EXE");
     fs.writeFileSync(chosen, makeTarget());
-    const [chooser] = await Promise.all([page.page.waitForFileChooser(), page.page.keyboard.press("Enter")]);
+    // Enter on the button opens the file chooser. On a machine under heavy load the press
+    // has been seen to open none (its user activation spent before the button's handler
+    // ran): the press is tried again, up to three times, with the focus still on the button.
+    let chooser = null;
+    for (let attempt = 1; chooser === null; ++attempt) {
+      try {
+        [chooser] = await Promise.all([page.page.waitForFileChooser({ timeout: 10000 }),
+                                       page.page.keyboard.press("Enter")]);
+      } catch (error) {
+        if (attempt === 3) throw error;
+        assert.equal(await focusedId(), "openFile", "the focus still on Open QM.EXE");
+      }
+    }
     await chooser.accept([chosen]);
     await page.waitForScreen("Old Hot Key");
     assert.equal(await focusedId(), "editor", "the editor focused while it runs");
