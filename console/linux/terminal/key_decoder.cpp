@@ -12,7 +12,7 @@ namespace {
 
 DecodedInput event_of(size_t length, uint8_t key, uint8_t modifiers,
                       KeyAction action = KeyAction::kPress) {
-    return DecodedInput{length, true, KeyEvent{key, modifiers, action}};
+    return DecodedInput{length, true, KeyEvent{key, modifiers, uint8_t(action)}};
 }
 
 DecodedInput no_event(size_t length) {

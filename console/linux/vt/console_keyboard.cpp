@@ -64,7 +64,7 @@ ConsoleKeyCode decode_medium_raw(const uint8_t* bytes, size_t length, bool compl
 
 KeyEvent console_key_event(const ConsoleKeyCode& code) {
     return KeyEvent{key_at_code(code.code), 0,
-                    code.pressed ? KeyAction::kPress : KeyAction::kRelease};
+                    uint8_t(code.pressed ? KeyAction::kPress : KeyAction::kRelease)};
 }
 
 int led_flags_given_back(int now, int found) {

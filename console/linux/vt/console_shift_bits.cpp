@@ -82,7 +82,7 @@ int console_state_events(const KeyEvent& decoded, int kernel_shift_state, int le
     for (const ShiftSide& side : kShiftSides) {
         const bool held = (kernel_shift_state & side.kernel_bit) != 0;
         events[count++] =
-            KeyEvent{side.key, modifiers, held ? KeyAction::kPress : KeyAction::kRelease};
+            KeyEvent{side.key, modifiers, uint8_t(held ? KeyAction::kPress : KeyAction::kRelease)};
     }
     events[count] = decoded;
     events[count].modifiers = modifiers;
