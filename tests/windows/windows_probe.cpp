@@ -7,6 +7,16 @@
 //                           and writes the 80x25 cells its window shows to OUT as
 //                           ReadConsoleOutputW gives them (CHAR_INFO: UTF-16 character,
 //                           attribute; 8000 bytes), then the console's input mode (4 bytes)
+//                           and the cursor: column and row (2 bytes each), visible (4 bytes)
+//   probe resize NAME COLUMNS ROWS   attaches to NAME's console and makes the window of its
+//                           active screen buffer COLUMNS x ROWS (SetConsoleWindowInfo), as a
+//                           user dragging the window's edge does
+//   probe close NAME OUT    attaches to NAME's console and closes its window as the user does
+//                           (WM_CLOSE to the console's window); when the console's close event
+//                           reaches the probe, waits for NAME to end and writes what `screen`
+//                           writes to OUT, before the console goes
+//   probe crash NAME        makes NAME fault: a thread of its own started at address 0 (an
+//                           access violation no handler of NAME's code expects)
 //   probe noop              does nothing: the trivial program qmk.exe's start is timed against
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -61,15 +71,8 @@ int hold(const wchar_t* file, const wchar_t* ready, DWORD sharing) {
     return 0;
 }
 
-int screen(const wchar_t* name, const wchar_t* out) {
-    const DWORD qmk = process_named(name);
-    if (qmk == 0) {
-        return 2;
-    }
-    FreeConsole();
-    if (!AttachConsole(qmk)) {
-        return 3;
-    }
+// Writes the attached console's active screen, input mode and cursor to `out`.
+int dump_console(const wchar_t* out) {
     const HANDLE console =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -78,9 +81,18 @@ int screen(const wchar_t* name, const wchar_t* out) {
     if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
         return 4;
     }
+    // Cells outside a window smaller than 80x25 stay zero.
     CHAR_INFO cells[25 * 80];
-    SMALL_RECT area = {info.srWindow.Left, info.srWindow.Top, SHORT(info.srWindow.Left + 79),
-                       SHORT(info.srWindow.Top + 24)};
+    ZeroMemory(cells, sizeof cells);
+    // Only cells inside the window are asked for: wine's console leaves stale cells in the
+    // rest of an 80x25 request to a smaller window.
+    const SHORT right = SHORT(info.srWindow.Left + 79) < info.srWindow.Right
+                            ? SHORT(info.srWindow.Left + 79)
+                            : info.srWindow.Right;
+    const SHORT bottom = SHORT(info.srWindow.Top + 24) < info.srWindow.Bottom
+                             ? SHORT(info.srWindow.Top + 24)
+                             : info.srWindow.Bottom;
+    SMALL_RECT area = {info.srWindow.Left, info.srWindow.Top, right, bottom};
     if (!ReadConsoleOutputW(console, cells, COORD{80, 25}, COORD{0, 0}, &area)) {
         return 4;
     }
@@ -92,10 +104,82 @@ int screen(const wchar_t* name, const wchar_t* out) {
     const HANDLE file =
         CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
+    CONSOLE_CURSOR_INFO cursor = {0, FALSE};
+    GetConsoleCursorInfo(console, &cursor);
+    const DWORD visible = cursor.bVisible ? 1 : 0;
     const bool ok = WriteFile(file, cells, sizeof cells, &written, nullptr) &&
-                    written == sizeof cells && WriteFile(file, &mode, 4, &written, nullptr);
+                    written == sizeof cells && WriteFile(file, &mode, 4, &written, nullptr) &&
+                    WriteFile(file, &info.dwCursorPosition, 4, &written, nullptr) &&
+                    WriteFile(file, &visible, 4, &written, nullptr);
     CloseHandle(file);
     return ok ? 0 : 5;
+}
+
+// Attaches to the console of the running program `name`; its process id, or 0.
+DWORD attach(const wchar_t* name) {
+    const DWORD process = process_named(name);
+    if (process == 0) {
+        return 0;
+    }
+    FreeConsole();
+    return AttachConsole(process) ? process : 0;
+}
+
+int screen(const wchar_t* name, const wchar_t* out) {
+    return attach(name) != 0 ? dump_console(out) : 3;
+}
+
+int resize(const wchar_t* name, SHORT columns, SHORT rows) {
+    if (attach(name) == 0) {
+        return 3;
+    }
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    SMALL_RECT window = {0, 0, SHORT(columns - 1), SHORT(rows - 1)};
+    return SetConsoleWindowInfo(console, TRUE, &window) ? 0 : 4;
+}
+
+HANDLE closing_program = nullptr;
+const wchar_t* closing_out = nullptr;
+volatile LONG dumped = 0;
+
+BOOL WINAPI on_close(DWORD event) {
+    if (event != CTRL_CLOSE_EVENT) {
+        return TRUE;
+    }
+    WaitForSingleObject(closing_program, 4000);
+    dump_console(closing_out);
+    InterlockedExchange(&dumped, 1);
+    return TRUE;
+}
+
+int close_window(const wchar_t* name, const wchar_t* out) {
+    const DWORD process = attach(name);
+    if (process == 0) {
+        return 3;
+    }
+    closing_program = OpenProcess(SYNCHRONIZE, FALSE, process);
+    closing_out = out;
+    SetConsoleCtrlHandler(on_close, TRUE);
+    const HWND window = GetConsoleWindow();
+    if (window == nullptr || !PostMessageW(window, WM_CLOSE, 0, 0)) {
+        return 4;
+    }
+    for (int i = 0; i < 100 && dumped == 0; ++i) {
+        Sleep(100);
+    }
+    return dumped != 0 ? 0 : 5;
+}
+
+int crash(const wchar_t* name) {
+    const DWORD id = process_named(name);
+    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
+    if (id == 0 || process == nullptr) {
+        return 2;
+    }
+    const HANDLE thread = CreateRemoteThread(process, nullptr, 0, nullptr, nullptr, 0, nullptr);
+    return thread != nullptr ? 0 : 3;
 }
 
 }  // namespace
@@ -107,6 +191,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (what == L"screen" && argc == 4) {
         return screen(argv[2], argv[3]);
+    }
+    if (what == L"resize" && argc == 5) {
+        return resize(argv[2], SHORT(_wtoi(argv[3])), SHORT(_wtoi(argv[4])));
+    }
+    if (what == L"close" && argc == 4) {
+        return close_window(argv[2], argv[3]);
+    }
+    if (what == L"crash" && argc == 3) {
+        return crash(argv[2]);
     }
     return what == L"noop" ? 0 : 1;
 }
