@@ -257,9 +257,11 @@ class WaysOut(ConsoleCase):
         Ctrl+C processed), not qmk's."""
         image = target()
         # Ctrl+C is a key to the editor (its processed input is off): qmk.exe is still there
-        # after it, and Esc then leaves. (Ctrl+Break under cmd: see docs/windows.md.)
+        # after it, and Esc then leaves. Ctrl+Break leaves as Esc does.
         ways = [("Esc", [("key", X["Escape"])]),
                 ("F10", [("key", X["F10"])]),
+                ("Ctrl+Break", [("keydown", X["Control_L"]), ("key", X["Pause"]),
+                                ("keyup", X["Control_L"])]),
                 ("Ctrl+C, then Esc", [("keydown", X["Control_L"]), ("key", X["c"]),
                                       ("keyup", X["Control_L"]), ("sleep", 1.0),
                                       ("check", "Hot Key"), ("key", X["Escape"])])]
@@ -290,6 +292,10 @@ class WaysOut(ConsoleCase):
                     self.assertIsNotNone(after)
                     self.assertNotIn("Hot Key", self.text(after[0]))
                     self.assertEqual(after[1] & processed_line_echo, processed_line_echo)
+                    # cmd's own screen: its prompt after its first line, its cursor shown.
+                    prompt = windows_path(directory) + ">"
+                    self.assertEqual(self.text(after[0])[80:80 + len(prompt)], prompt)
+                    self.assertEqual(after[2], ((len(prompt), 1), True))
                 finally:
                     # Killing wineconsole leaves cmd and its window: ended by name, so that
                     # the next window found is the next case's.
