@@ -264,19 +264,23 @@ class WaysOut(ConsoleCase):
                                 ("keyup", X["Control_L"])]),
                 ("Ctrl+C, then Esc", [("keydown", X["Control_L"]), ("key", X["c"]),
                                       ("keyup", X["Control_L"]), ("sleep", 1.0),
-                                      ("check", "Hot Key"), ("key", X["Escape"])])]
+                                      ("check", "Hot Key"), ("key", X["Escape"])]),
+                ("a crash", [("probe", "crash")])]
         processed_line_echo = 0x0001 | 0x0002 | 0x0004
         for name, keys in ways:
             with self.subTest(way=name):
                 self.set_layout("us")
                 directory = self.directory_with(image)
+                before = snapshot(directory)
                 console = self.start(directory, ["cmd", "/k", windows_path(QMK_EXE)],
                                      title="cmd")
                 try:
                     mode = self.wait_for_editor()[1]
                     self.assertEqual(mode & processed_line_echo, 0, "qmk's input mode")
                     for action, code in keys:
-                        if action == "sleep":
+                        if action == "probe":
+                            self.assertEqual(self.probe(code, "qmk.exe"), 0)
+                        elif action == "sleep":
                             time.sleep(code)
                         elif action == "check":
                             self.assertIn(code, self.text(self.screen()[0]))
@@ -296,6 +300,8 @@ class WaysOut(ConsoleCase):
                     prompt = windows_path(directory) + ">"
                     self.assertEqual(self.text(after[0])[80:80 + len(prompt)], prompt)
                     self.assertEqual(after[2], ((len(prompt), 1), True))
+                    if name != "F10":  # the one way out that writes
+                        self.assertEqual(snapshot(directory), before)
                 finally:
                     # Killing wineconsole leaves cmd and its window: ended by name, so that
                     # the next window found is the next case's.
