@@ -94,14 +94,14 @@ class ConsoleCase(WineCase):
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL, timeout=60).returncode
 
-    def screen(self, name="qmk.exe", how="screen"):
+    def screen(self, name="qmk.exe"):
         """The active screen of the console of the program `name`: 2,000 (character,
         attribute) pairs, the console's input mode and its cursor ((column, row), visible);
-        None when it cannot be read. `how` "close" reads it as the console's window closes."""
+        None when it cannot be read."""
         out = os.path.join(self.root, "screen.bin")
         if os.path.exists(out):
             os.remove(out)
-        self.probe(how, name, windows_path(out))
+        self.probe("screen", name, windows_path(out))
         if not os.path.exists(out):
             return None
         with open(out, "rb") as f:
@@ -303,14 +303,17 @@ class WaysOut(ConsoleCase):
                     if name != "F10":  # the one way out that writes
                         self.assertEqual(snapshot(directory), before)
                 finally:
-                    # Killing wineconsole leaves cmd and its window: ended by name, so that
-                    # the next window found is the next case's.
-                    subprocess.run(["wine", "taskkill", "/F", "/IM", "cmd.exe"], env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, timeout=60)
-                    console.kill()
-                    console.wait()
-                    time.sleep(1)
+                    self.end(console)
+
+    def end(self, console):
+        # Killing wineconsole leaves cmd and its window: ended by name, so that the next
+        # window found is the next case's.
+        subprocess.run(["wine", "taskkill", "/F", "/IM", "cmd.exe"], env=self.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        console.kill()
+        console.wait()
+        time.sleep(1)
 
 
 if __name__ == "__main__":

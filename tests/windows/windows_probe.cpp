@@ -11,10 +11,6 @@
 //   probe resize NAME COLUMNS ROWS   attaches to NAME's console and makes the window of its
 //                           active screen buffer COLUMNS x ROWS (SetConsoleWindowInfo), as a
 //                           user dragging the window's edge does
-//   probe close NAME OUT    attaches to NAME's console and closes its window as the user does
-//                           (WM_CLOSE to the console's window); when the console's close event
-//                           reaches the probe, waits for NAME to end and writes what `screen`
-//                           writes to OUT, before the console goes
 //   probe crash NAME        makes NAME fault: a thread of its own started at address 0 (an
 //                           access violation no handler of NAME's code expects)
 //   probe noop              does nothing: the trivial program qmk.exe's start is timed against
@@ -140,38 +136,6 @@ int resize(const wchar_t* name, SHORT columns, SHORT rows) {
     return SetConsoleWindowInfo(console, TRUE, &window) ? 0 : 4;
 }
 
-HANDLE closing_program = nullptr;
-const wchar_t* closing_out = nullptr;
-volatile LONG dumped = 0;
-
-BOOL WINAPI on_close(DWORD event) {
-    if (event != CTRL_CLOSE_EVENT) {
-        return TRUE;
-    }
-    WaitForSingleObject(closing_program, 4000);
-    dump_console(closing_out);
-    InterlockedExchange(&dumped, 1);
-    return TRUE;
-}
-
-int close_window(const wchar_t* name, const wchar_t* out) {
-    const DWORD process = attach(name);
-    if (process == 0) {
-        return 3;
-    }
-    closing_program = OpenProcess(SYNCHRONIZE, FALSE, process);
-    closing_out = out;
-    SetConsoleCtrlHandler(on_close, TRUE);
-    const HWND window = GetConsoleWindow();
-    if (window == nullptr || !PostMessageW(window, WM_CLOSE, 0, 0)) {
-        return 4;
-    }
-    for (int i = 0; i < 100 && dumped == 0; ++i) {
-        Sleep(100);
-    }
-    return dumped != 0 ? 0 : 5;
-}
-
 int crash(const wchar_t* name) {
     const DWORD id = process_named(name);
     const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
@@ -194,9 +158,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (what == L"resize" && argc == 5) {
         return resize(argv[2], SHORT(_wtoi(argv[3])), SHORT(_wtoi(argv[4])));
-    }
-    if (what == L"close" && argc == 4) {
-        return close_window(argv[2], argv[3]);
     }
     if (what == L"crash" && argc == 3) {
         return crash(argv[2]);
