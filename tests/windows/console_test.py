@@ -2,7 +2,8 @@
 X key events by key code (XTEST): the hot key F10 writes after each key combination of a
 table, on the US and the German layout; the first screen read back through the console's own
 API (ReadConsoleOutputW, from a probe attached to qmk.exe's console) against the portable
-editor's; and the console given back, on each way out, to the program that started qmk.exe."""
+editor's; a window made smaller than 80x25; and the console given back, on each way out (a
+crash among them), to the program that started qmk.exe."""
 
 import os
 import subprocess
@@ -111,6 +112,18 @@ class ConsoleCase(WineCase):
         cursor = ((int.from_bytes(data[8004:8006], "little"),
                    int.from_bytes(data[8006:8008], "little")), data[8008] != 0)
         return cells, int.from_bytes(data[8000:8004], "little"), cursor
+
+    def end(self, console):
+        """Ends a case started by cmd. Killing wineconsole leaves cmd (and a qmk.exe that did
+        not leave) and the window: ended by name, so that the next window and qmk.exe found
+        are the next case's."""
+        for name in ("qmk.exe", "cmd.exe"):
+            subprocess.run(["wine", "taskkill", "/F", "/IM", name], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+        console.kill()
+        console.wait()
+        time.sleep(1)
 
     def wait_for_editor(self):
         deadline = time.time() + 60
@@ -242,12 +255,7 @@ class TooSmall(ConsoleCase):
                     self.assertEqual(after[2], ((len(prompt), 1), True))
                     self.assertEqual(snapshot(directory), before)
                 finally:
-                    subprocess.run(["wine", "taskkill", "/F", "/IM", "cmd.exe"], env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, timeout=60)
-                    console.kill()
-                    console.wait()
-                    time.sleep(1)
+                    self.end(console)
 
 
 class WaysOut(ConsoleCase):
@@ -304,16 +312,6 @@ class WaysOut(ConsoleCase):
                         self.assertEqual(snapshot(directory), before)
                 finally:
                     self.end(console)
-
-    def end(self, console):
-        # Killing wineconsole leaves cmd and its window: ended by name, so that the next
-        # window found is the next case's.
-        subprocess.run(["wine", "taskkill", "/F", "/IM", "cmd.exe"], env=self.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
-        console.kill()
-        console.wait()
-        time.sleep(1)
 
 
 if __name__ == "__main__":
