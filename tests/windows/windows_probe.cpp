@@ -77,11 +77,10 @@ int dump_console(const wchar_t* out) {
     if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
         return 4;
     }
-    // Cells outside a window smaller than 80x25 stay zero.
+    // Only cells inside the window are read (what the user sees); of a window smaller than
+    // 80x25, the rest stay zero.
     CHAR_INFO cells[25 * 80];
     ZeroMemory(cells, sizeof cells);
-    // Only cells inside the window are asked for: wine's console leaves stale cells in the
-    // rest of an 80x25 request to a smaller window.
     const SHORT right = SHORT(info.srWindow.Left + 79) < info.srWindow.Right
                             ? SHORT(info.srWindow.Left + 79)
                             : info.srWindow.Right;
