@@ -38,7 +38,11 @@ const char* open_windows_console() {
     }
     ConsoleSession& s = console_session;
     s.input = GetStdHandle(STD_INPUT_HANDLE);
-    s.user_screen = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The screen buffer active now, by a handle of its own: the standard output handle may
+    // be a file, or (in wine's console) follow whichever buffer is active.
+    s.user_screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleMode(s.input, &s.user_input_mode) ||
         !GetConsoleScreenBufferInfo(s.user_screen, &info)) {
@@ -48,6 +52,7 @@ const char* open_windows_console() {
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (s.screen == INVALID_HANDLE_VALUE) {
+        CloseHandle(s.user_screen);
         return "qmk: not a console";
     }
     // Each key is a record, Ctrl+C included; window size changes are records too; no echo,
@@ -75,7 +80,9 @@ void close_windows_console() {
         SetConsoleMode(s.input, s.user_input_mode);
         SetConsoleActiveScreenBuffer(s.user_screen);
         CloseHandle(s.screen);
+        CloseHandle(s.user_screen);
         s.screen = INVALID_HANDLE_VALUE;
+        s.user_screen = INVALID_HANDLE_VALUE;
     }
     LeaveCriticalSection(&restore_lock);
 }

@@ -120,7 +120,8 @@ void type_key(const BiosKey& key) {
         return;
     }
     if (console_session.too_small) {
-        if (key.word == kEscKeyWord && key.shift_byte == 0) {
+        // Esc alone leaves, whatever locks are on (they count as modifiers only to the editor).
+        if (key.word == kEscKeyWord && (key.shift_byte & ~kLockBits) == 0) {
             InterlockedExchange(&console_session.aborting, 1);
         }
         return;

@@ -2,7 +2,8 @@
 X key events by key code (XTEST): the hot key F10 writes after each key combination of a
 table, on the US and the German layout; the first screen read back through the console's own
 API (ReadConsoleOutputW, from a probe attached to qmk.exe's console) against the portable
-editor's; and the console given back, on each way out, to the program that started qmk.exe."""
+editor's; a window made smaller than 80x25; and the console given back, on each way out (a
+crash among them), to the program that started qmk.exe."""
 
 import os
 import subprocess
@@ -88,22 +89,41 @@ class ConsoleCase(WineCase):
             time.sleep(0.3)
         return console
 
+    def probe(self, *arguments):
+        """The probe run with `arguments`; its exit status."""
+        return subprocess.run(["wine", PROBE_EXE] + list(arguments), env=self.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+
     def screen(self, name="qmk.exe"):
         """The active screen of the console of the program `name`: 2,000 (character,
-        attribute) pairs, and the console's input mode; None when it cannot be read."""
+        attribute) pairs, the console's input mode and its cursor ((column, row), visible);
+        None when it cannot be read."""
         out = os.path.join(self.root, "screen.bin")
         if os.path.exists(out):
             os.remove(out)
-        subprocess.run(["wine", PROBE_EXE, "screen", name, windows_path(out)], env=self.env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        self.probe("screen", name, windows_path(out))
         if not os.path.exists(out):
             return None
         with open(out, "rb") as f:
             data = f.read()
         cells = [(int.from_bytes(data[i:i + 2], "little"), data[i + 2])
                  for i in range(0, 8000, 4)]
-        return cells, int.from_bytes(data[8000:8004], "little")
+        cursor = ((int.from_bytes(data[8004:8006], "little"),
+                   int.from_bytes(data[8006:8008], "little")), data[8008] != 0)
+        return cells, int.from_bytes(data[8000:8004], "little"), cursor
+
+    def end(self, console):
+        """Ends a case started by cmd. Killing wineconsole leaves cmd (and a qmk.exe that did
+        not leave) and the window: ended by name, so that the next window and qmk.exe found
+        are the next case's."""
+        for name in ("qmk.exe", "cmd.exe"):
+            subprocess.run(["wine", "taskkill", "/F", "/IM", name], env=self.env,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+        console.kill()
+        console.wait()
+        time.sleep(1)
 
     def wait_for_editor(self):
         deadline = time.time() + 60
@@ -185,12 +205,57 @@ class Screen(ConsoleCase):
                 expected = [(int.from_bytes(data[i:i + 2], "little"), data[i + 2])
                             for i in range(0, 8000, 4)]
                 console = self.start(directory, [windows_path(QMK_EXE)])
-                cells, _ = self.wait_for_editor()
+                cells = self.wait_for_editor()[0]
                 differing = [i for i in range(2000) if cells[i] != expected[i]]
                 self.assertEqual(differing, [], "cells differ, first at row %d column %d"
                                  % divmod(differing[0], 80) if differing else "")
                 self.xdotool("key", X["Escape"])
                 console.wait(timeout=30)
+
+
+class TooSmall(ConsoleCase):
+    def test_notice_then_esc_leaves_with_nothing_written(self):
+        """qmk.exe started by cmd; its window made 60x20 (as a user dragging the edge does):
+        the notice shows, F10 writes nothing, Esc leaves with any lock on, and cmd has its
+        screen, input mode and cursor back."""
+        image = target()
+        processed_line_echo = 0x0001 | 0x0002 | 0x0004
+        for locks in ((), ("Num_Lock",), ("Caps_Lock",)):
+            with self.subTest(locks=locks):
+                self.set_layout("us")
+                directory = self.directory_with(image)
+                before = snapshot(directory)
+                console = self.start(directory, ["cmd", "/k", windows_path(QMK_EXE)],
+                                     title="cmd")
+                try:
+                    self.wait_for_editor()
+                    self.assertEqual(self.probe("resize", "qmk.exe", "60", "20"), 0)
+                    deadline = time.time() + 20
+                    shown = ""
+                    while "80x25" not in shown and time.time() < deadline:
+                        time.sleep(0.2)
+                        shown = self.text(self.screen()[0])
+                    self.assertIn("qmk needs a window of at least 80x25.", shown)
+                    self.assertIn("Now 60x20: make it larger to go on,", shown)
+                    self.assertNotIn("Hot Key", shown)
+                    self.xdotool("key", "--delay", "100", X["F10"])
+                    self.press(locks, (), "Escape")
+                    after = self.screen("cmd.exe")
+                    while after and "80x25" in self.text(after[0]) and time.time() < deadline:
+                        time.sleep(0.3)
+                        after = self.screen("cmd.exe")
+                    self.assertIsNotNone(after)
+                    self.assertFalse("80x25" in self.text(after[0]),
+                                     "the notice still shown: qmk there, or its screen kept")
+                    self.assertFalse("Hot Key" in self.text(after[0]), "qmk's screen shown")
+                    self.assertEqual(after[1] & processed_line_echo, processed_line_echo)
+                    # cmd's own screen: its prompt after its first line, its cursor shown.
+                    prompt = windows_path(directory) + ">"
+                    self.assertEqual(self.text(after[0])[80:80 + len(prompt)], prompt)
+                    self.assertEqual(after[2], ((len(prompt), 1), True))
+                    self.assertEqual(snapshot(directory), before)
+                finally:
+                    self.end(console)
 
 
 class WaysOut(ConsoleCase):
@@ -200,24 +265,30 @@ class WaysOut(ConsoleCase):
         Ctrl+C processed), not qmk's."""
         image = target()
         # Ctrl+C is a key to the editor (its processed input is off): qmk.exe is still there
-        # after it, and Esc then leaves. (Ctrl+Break under cmd: see docs/windows.md.)
+        # after it, and Esc then leaves. Ctrl+Break leaves as Esc does.
         ways = [("Esc", [("key", X["Escape"])]),
                 ("F10", [("key", X["F10"])]),
+                ("Ctrl+Break", [("keydown", X["Control_L"]), ("key", X["Pause"]),
+                                ("keyup", X["Control_L"])]),
                 ("Ctrl+C, then Esc", [("keydown", X["Control_L"]), ("key", X["c"]),
                                       ("keyup", X["Control_L"]), ("sleep", 1.0),
-                                      ("check", "Hot Key"), ("key", X["Escape"])])]
+                                      ("check", "Hot Key"), ("key", X["Escape"])]),
+                ("a crash", [("probe", "crash")])]
         processed_line_echo = 0x0001 | 0x0002 | 0x0004
         for name, keys in ways:
             with self.subTest(way=name):
                 self.set_layout("us")
                 directory = self.directory_with(image)
+                before = snapshot(directory)
                 console = self.start(directory, ["cmd", "/k", windows_path(QMK_EXE)],
                                      title="cmd")
                 try:
-                    _, mode = self.wait_for_editor()
+                    mode = self.wait_for_editor()[1]
                     self.assertEqual(mode & processed_line_echo, 0, "qmk's input mode")
                     for action, code in keys:
-                        if action == "sleep":
+                        if action == "probe":
+                            self.assertEqual(self.probe(code, "qmk.exe"), 0)
+                        elif action == "sleep":
                             time.sleep(code)
                         elif action == "check":
                             self.assertIn(code, self.text(self.screen()[0]))
@@ -233,15 +304,14 @@ class WaysOut(ConsoleCase):
                     self.assertIsNotNone(after)
                     self.assertNotIn("Hot Key", self.text(after[0]))
                     self.assertEqual(after[1] & processed_line_echo, processed_line_echo)
+                    # cmd's own screen: its prompt after its first line, its cursor shown.
+                    prompt = windows_path(directory) + ">"
+                    self.assertEqual(self.text(after[0])[80:80 + len(prompt)], prompt)
+                    self.assertEqual(after[2], ((len(prompt), 1), True))
+                    if name != "F10":  # the one way out that writes
+                        self.assertEqual(snapshot(directory), before)
                 finally:
-                    # Killing wineconsole leaves cmd and its window: ended by name, so that
-                    # the next window found is the next case's.
-                    subprocess.run(["wine", "taskkill", "/F", "/IM", "cmd.exe"], env=self.env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, timeout=60)
-                    console.kill()
-                    console.wait()
-                    time.sleep(1)
+                    self.end(console)
 
 
 if __name__ == "__main__":

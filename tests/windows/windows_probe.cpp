@@ -7,6 +7,12 @@
 //                           and writes the 80x25 cells its window shows to OUT as
 //                           ReadConsoleOutputW gives them (CHAR_INFO: UTF-16 character,
 //                           attribute; 8000 bytes), then the console's input mode (4 bytes)
+//                           and the cursor: column and row (2 bytes each), visible (4 bytes)
+//   probe resize NAME COLUMNS ROWS   attaches to NAME's console and makes the window of its
+//                           active screen buffer COLUMNS x ROWS (SetConsoleWindowInfo), as a
+//                           user dragging the window's edge does
+//   probe crash NAME        makes NAME fault: a thread of its own started at address 0 (an
+//                           access violation no handler of NAME's code expects)
 //   probe noop              does nothing: the trivial program qmk.exe's start is timed against
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -61,15 +67,8 @@ int hold(const wchar_t* file, const wchar_t* ready, DWORD sharing) {
     return 0;
 }
 
-int screen(const wchar_t* name, const wchar_t* out) {
-    const DWORD qmk = process_named(name);
-    if (qmk == 0) {
-        return 2;
-    }
-    FreeConsole();
-    if (!AttachConsole(qmk)) {
-        return 3;
-    }
+// Writes the attached console's active screen, input mode and cursor to `out`.
+int dump_console(const wchar_t* out) {
     const HANDLE console =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -78,9 +77,17 @@ int screen(const wchar_t* name, const wchar_t* out) {
     if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
         return 4;
     }
+    // Only cells inside the window are read (what the user sees); of a window smaller than
+    // 80x25, the rest stay zero.
     CHAR_INFO cells[25 * 80];
-    SMALL_RECT area = {info.srWindow.Left, info.srWindow.Top, SHORT(info.srWindow.Left + 79),
-                       SHORT(info.srWindow.Top + 24)};
+    ZeroMemory(cells, sizeof cells);
+    const SHORT right = SHORT(info.srWindow.Left + 79) < info.srWindow.Right
+                            ? SHORT(info.srWindow.Left + 79)
+                            : info.srWindow.Right;
+    const SHORT bottom = SHORT(info.srWindow.Top + 24) < info.srWindow.Bottom
+                             ? SHORT(info.srWindow.Top + 24)
+                             : info.srWindow.Bottom;
+    SMALL_RECT area = {info.srWindow.Left, info.srWindow.Top, right, bottom};
     if (!ReadConsoleOutputW(console, cells, COORD{80, 25}, COORD{0, 0}, &area)) {
         return 4;
     }
@@ -92,10 +99,50 @@ int screen(const wchar_t* name, const wchar_t* out) {
     const HANDLE file =
         CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
+    CONSOLE_CURSOR_INFO cursor = {0, FALSE};
+    GetConsoleCursorInfo(console, &cursor);
+    const DWORD visible = cursor.bVisible ? 1 : 0;
     const bool ok = WriteFile(file, cells, sizeof cells, &written, nullptr) &&
-                    written == sizeof cells && WriteFile(file, &mode, 4, &written, nullptr);
+                    written == sizeof cells && WriteFile(file, &mode, 4, &written, nullptr) &&
+                    WriteFile(file, &info.dwCursorPosition, 4, &written, nullptr) &&
+                    WriteFile(file, &visible, 4, &written, nullptr);
     CloseHandle(file);
     return ok ? 0 : 5;
+}
+
+// Attaches to the console of the running program `name`; its process id, or 0.
+DWORD attach(const wchar_t* name) {
+    const DWORD process = process_named(name);
+    if (process == 0) {
+        return 0;
+    }
+    FreeConsole();
+    return AttachConsole(process) ? process : 0;
+}
+
+int screen(const wchar_t* name, const wchar_t* out) {
+    return attach(name) != 0 ? dump_console(out) : 3;
+}
+
+int resize(const wchar_t* name, SHORT columns, SHORT rows) {
+    if (attach(name) == 0) {
+        return 3;
+    }
+    const HANDLE console =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    SMALL_RECT window = {0, 0, SHORT(columns - 1), SHORT(rows - 1)};
+    return SetConsoleWindowInfo(console, TRUE, &window) ? 0 : 4;
+}
+
+int crash(const wchar_t* name) {
+    const DWORD id = process_named(name);
+    const HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, id);
+    if (id == 0 || process == nullptr) {
+        return 2;
+    }
+    const HANDLE thread = CreateRemoteThread(process, nullptr, 0, nullptr, nullptr, 0, nullptr);
+    return thread != nullptr ? 0 : 3;
 }
 
 }  // namespace
@@ -107,6 +154,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (what == L"screen" && argc == 4) {
         return screen(argv[2], argv[3]);
+    }
+    if (what == L"resize" && argc == 5) {
+        return resize(argv[2], SHORT(_wtoi(argv[3])), SHORT(_wtoi(argv[4])));
+    }
+    if (what == L"crash" && argc == 3) {
+        return crash(argv[2]);
     }
     return what == L"noop" ? 0 : 1;
 }

@@ -62,6 +62,13 @@ def main():
         subprocess.run(["wine", "cmd", "/c", "exit"], env=env, check=False, timeout=180,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+        # No debugger started for a program that crashes: it ends, as on a Windows without
+        # one, instead of staying with winedbg, which waits where no one answers it.
+        subprocess.run(["wine", "reg", "add",
+                        "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug",
+                        "/v", "Debugger", "/d", "", "/f"], env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
         print("wine prefix ready:", PREFIX)
     else:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
