@@ -114,7 +114,9 @@ class Case:
         return self.machine
 
     def editor(self):
-        return self.machine.wait_for(editor_ready, "editor")
+        # The wait holds the machine's boot too, which a loaded host has been seen to stretch
+        # past 30 s (the kernel still in InitDisk).
+        return self.machine.wait_for(editor_ready, "editor", timeout=90)
 
     def finish(self, status, lines, timeout=60, earlier_statuses=()):
         """Waits for the batch, stops the machine and checks the errorlevel (after those of
